@@ -1,0 +1,167 @@
+#include "data/app_db.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quillon {
+
+namespace {
+
+const char *const kFolders = R"(CREATE TABLE folders (
+  id TEXT PRIMARY KEY,
+  parent_id TEXT,
+  name TEXT NOT NULL,
+  path TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  FOREIGN KEY (parent_id) REFERENCES folders(id) ON DELETE SET NULL
+))";
+
+const char *const kNotes = R"(CREATE TABLE notes (
+  id TEXT PRIMARY KEY,
+  folder_id TEXT,
+  title TEXT NOT NULL,
+  first_line TEXT NOT NULL,
+  file_path TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  opened_at INTEGER NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0,
+  deleted_at INTEGER,
+  FOREIGN KEY (folder_id) REFERENCES folders(id) ON DELETE SET NULL
+))";
+
+const char *const kTags = R"(CREATE TABLE tags (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+))";
+
+const char *const kNoteTags = R"(CREATE TABLE note_tags (
+  note_id TEXT NOT NULL,
+  tag_id TEXT NOT NULL,
+  PRIMARY KEY (note_id, tag_id),
+  FOREIGN KEY (note_id) REFERENCES notes(id) ON DELETE CASCADE,
+  FOREIGN KEY (tag_id) REFERENCES tags(id) ON DELETE CASCADE
+))";
+
+const char *const kAttachments = R"(CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  note_id TEXT NOT NULL,
+  file_name TEXT NOT NULL,
+  last_accessed_at INTEGER NOT NULL,
+  deleted_at INTEGER,
+  FOREIGN KEY (note_id) REFERENCES notes(id) ON DELETE CASCADE
+))";
+
+const char *const kSyncState = R"(CREATE TABLE sync_state (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+))";
+
+const char *const kNoteBodiesCols = R"( note_bodies (
+  note_id TEXT PRIMARY KEY,
+  body TEXT NOT NULL,
+  FOREIGN KEY (note_id) REFERENCES notes(id) ON DELETE CASCADE
+))";
+
+const char *const kAttachmentBlobsCols = R"( attachment_blobs (
+  path TEXT PRIMARY KEY,
+  bytes BLOB NOT NULL
+))";
+
+} // namespace
+
+AppDb &AppDb::instance()
+{
+    static AppDb *db = new AppDb(); // never released: services hold it until exit
+    return *db;
+}
+
+AppDb::AppDb(std::optional<QString> libraryRootOverride) : override_(std::move(libraryRootOverride)) {}
+
+QString AppDb::defaultLibraryRoot()
+{
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath() + QStringLiteral("/Documents");
+    return QDir(docs).filePath(QStringLiteral("quillon_library"));
+}
+
+QString AppDb::prepareDbPath(const QString &directory, const QString &fileName)
+{
+    if (!QDir().mkpath(directory))
+        throw Error(QStringLiteral("cannot create directory %1").arg(directory));
+    return QDir(directory).filePath(fileName);
+}
+
+std::unique_ptr<Database> AppDb::openDatabaseFile(const QString &path)
+{
+    auto db = std::make_unique<Database>(path);
+    db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Reading the user version makes SQLite read the header, so a file that is not a
+    // database fails here, before anything is written to it.
+    db->userVersion();
+    return db;
+}
+
+void AppDb::useWal(Database &db)
+{
+    // WAL lets the command-line companion read and write while the application is open.
+    Statement mode(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    mode.exec();
+}
+
+void AppDb::createSchema(Database &db)
+{
+    Transaction tx(db);
+    db.exec(QString::fromUtf8(kFolders));
+    db.exec(QString::fromUtf8(kNotes));
+    db.exec(QStringLiteral("CREATE INDEX idx_notes_folder ON notes(folder_id)"));
+    db.exec(QStringLiteral("CREATE INDEX idx_notes_deleted ON notes(deleted_at)"));
+    db.exec(QString::fromUtf8(kTags));
+    db.exec(QString::fromUtf8(kNoteTags));
+    db.exec(QString::fromUtf8(kAttachments));
+    db.exec(QString::fromUtf8(kSyncState));
+    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kNoteBodiesCols));
+    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kAttachmentBlobsCols));
+    db.setUserVersion(kSchemaVersion);
+    tx.commit();
+}
+
+void AppDb::upgradeSchema(Database &db, int fromVersion)
+{
+    Transaction tx(db);
+    if (fromVersion < 2) {
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kNoteBodiesCols));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kAttachmentBlobsCols));
+    }
+    db.setUserVersion(kSchemaVersion);
+    tx.commit();
+}
+
+Database &AppDb::open()
+{
+    if (connection_)
+        return *connection_;
+    const QString root = override_ ? QDir(*override_).absolutePath() : defaultLibraryRoot();
+    libraryRoot_ = root;
+    const QString path = prepareDbPath(root, QStringLiteral("quillon.db"));
+    auto db = openDatabaseFile(path);
+    const int version = db->userVersion();
+    if (version > kSchemaVersion)
+        throw Error(QStringLiteral("%1 has schema version %2, newer than this version of Quillon "
+                                   "understands (%3)")
+                        .arg(path)
+                        .arg(version)
+                        .arg(kSchemaVersion));
+    useWal(*db);
+    if (version == 0)
+        createSchema(*db);
+    else if (version < kSchemaVersion)
+        upgradeSchema(*db, version);
+    databasePath_ = path;
+    connection_ = std::move(db);
+    return *connection_;
+}
+
+} // namespace quillon

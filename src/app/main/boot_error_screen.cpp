@@ -1,0 +1,39 @@
+#include "main/boot_error_screen.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+BootErrorScreen::BootErrorScreen(const QString &error, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QLabel(QStringLiteral("Quillon"), this);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setContentsMargins(16, 0, 16, 0);
+    bar->setMinimumHeight(64);
+    QFont barFont = bar->font();
+    barFont.setPointSizeF(barFont.pointSizeF() * 1.4);
+    bar->setFont(barFont);
+    layout->addWidget(bar);
+
+    body_ = new QPlainTextEdit(this);
+    body_->setReadOnly(true);
+    body_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    body_->setFont(mono);
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->document()->setDocumentMargin(16);
+    body_->setPlainText(QStringLiteral("Ошибка запуска / Startup error:\n\n") + error);
+    layout->addWidget(body_, 1);
+}
+
+QString BootErrorScreen::text() const { return body_->toPlainText(); }
+
+} // namespace quillon

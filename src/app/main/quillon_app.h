@@ -1,0 +1,31 @@
+#pragma once
+// The root application: the splash screen while the launch runs, then Root.
+#include <QStackedWidget>
+
+#include <QCoro/QCoroTask>
+
+namespace quillon {
+
+class AppState;
+class Root;
+
+class QuillonApp : public QStackedWidget {
+    Q_OBJECT
+public:
+    QuillonApp(AppState &state, QCoro::Task<void> &&launch, QWidget *parent = nullptr);
+
+    AppState &state() const { return state_; }
+    Root *root() const { return root_; }
+    bool launchCompleted() const { return root_ != nullptr; }
+
+Q_SIGNALS:
+    void launchFinished();
+
+private:
+    QCoro::Task<void> awaitLaunch(QCoro::Task<void> launch);
+
+    AppState &state_;
+    Root *root_ = nullptr;
+};
+
+} // namespace quillon

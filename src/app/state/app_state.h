@@ -1,0 +1,104 @@
+#pragma once
+// The application's one long-lived object: owns every service for the life of the process,
+// holds the user's settings (mirrored in the preferences store) and notifies its listeners
+// through changed().
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+#include "data/app_db.h"
+
+namespace quillon {
+
+class NotesRepo;
+class FoldersRepo;
+class TagsRepo;
+class AttachmentsRepo;
+class Preferences;
+class CredentialStore;
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr uint32_t kDefaultThemeSeed = 0xFF4C7DF0;
+
+    // db: the library database; the process-wide one unless a test or tool passes its own.
+    explicit AppState(AppDb &db = AppDb::instance(), QObject *parent = nullptr);
+    ~AppState() override;
+
+    // The launch sequence. Never throws: a failure sets bootError and prints
+    // "[bootstrap] FATAL: " + text. Does not notify.
+    QCoro::Task<void> bootstrap();
+
+    // Services. Each is set once by the launch; reading one before that is a programming
+    // error and aborts with a clear message.
+    AppDb &db() const { return db_; }
+    NotesRepo &notes() const;
+    FoldersRepo &folders() const;
+    TagsRepo &tags() const;
+    AttachmentsRepo &attachments() const;
+    Preferences *prefs() const { return prefs_.get(); }
+    CredentialStore *credentials() const { return credentials_.get(); }
+
+    // Settings.
+    bool agreementAccepted() const { return agreementAccepted_; }
+    int mediaThresholdDays() const { return mediaThresholdDays_; }
+    int syncIntervalMinutes() const { return syncIntervalMinutes_; }
+    uint32_t themeSeedArgb() const { return themeSeed_; }
+    QColor themeSeed() const { return QColor::fromRgba(themeSeed_); }
+    bool openInEdit() const { return openInEdit_; }
+    std::optional<int64_t> lastSyncAt() const { return lastSyncAt_; }
+    bool yandexConnected() const { return yandexConnected_; }
+    bool googleConnected() const { return googleConnected_; }
+    const QString &lastSeenVersion() const { return lastSeenVersion_; }
+    const std::optional<QString> &bootError() const { return bootError_; }
+
+    // Setters assign the field, write the preference (skipped while prefs is absent; a
+    // failed write throws after the field changed), then notify — except
+    // setLastSeenVersion, which does not notify.
+    void acceptAgreement();
+    void setMediaThresholdDays(int days);
+    void setSyncIntervalMinutes(int minutes);
+    void setThemeSeed(const QColor &color);
+    void setOpenInEdit(bool value);
+    void setLastSeenVersion(const QString &version);
+
+    void notifyListeners() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // The launch steps; bootstrap() reports what they throw.
+    QCoro::Task<void> launch();
+
+private:
+    void createDataServices();
+    void readSettings();
+
+    AppDb &db_;
+    std::unique_ptr<NotesRepo> notes_;
+    std::unique_ptr<FoldersRepo> folders_;
+    std::unique_ptr<TagsRepo> tags_;
+    std::unique_ptr<AttachmentsRepo> attachments_;
+    std::unique_ptr<Preferences> prefs_;
+    std::unique_ptr<CredentialStore> credentials_;
+
+    bool agreementAccepted_ = false;
+    int mediaThresholdDays_ = 60;
+    int syncIntervalMinutes_ = 30;
+    uint32_t themeSeed_ = kDefaultThemeSeed;
+    bool openInEdit_ = true;
+    std::optional<int64_t> lastSyncAt_;
+    bool yandexConnected_ = false;
+    bool googleConnected_ = false;
+    QString lastSeenVersion_;
+    std::optional<QString> bootError_;
+};
+
+} // namespace quillon

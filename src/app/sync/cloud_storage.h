@@ -1,0 +1,72 @@
+#pragma once
+// The one interface through which the application talks to a cloud drive. Paths that cross
+// it are library-relative: "/"-separated, no leading "/", "" being the cloud root folder.
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "util/errors.h"
+
+namespace quillon {
+
+struct RemoteEntry {
+    QString path; // library-relative path of the item
+    bool isDir = false;
+    std::optional<int64_t> modifiedMs; // absent when the listing has no parseable time
+
+    bool operator==(const RemoteEntry &) const = default;
+};
+
+// Raised first thing by every operation but id/isConnected/disconnect when no token is held.
+class CloudAuthRequired : public Error {
+public:
+    explicit CloudAuthRequired(const QString &serviceName)
+        : Error(QStringLiteral("Cloud auth required: ") + serviceName), service_(serviceName) {}
+    const QString &serviceName() const { return service_; }
+
+private:
+    QString service_;
+};
+
+// For a storage that cannot find its root folder and must not create it.
+class CloudFolderMissing : public Error {
+public:
+    explicit CloudFolderMissing(const QString &folder)
+        : Error(QStringLiteral("Cloud folder missing: ") + folder), folder_(folder) {}
+    const QString &folderName() const { return folder_; }
+
+private:
+    QString folder_;
+};
+
+class CloudStorage {
+public:
+    virtual ~CloudStorage() = default;
+
+    // "google-drive", "yandex-disk", or another fixed id; part of sync state keys.
+    virtual QString id() const = 0;
+    // True while an access token is held; makes no request.
+    virtual bool isConnected() const = 0;
+    // Finds or creates the cloud root folder; answers its name.
+    virtual QCoro::Task<QString> ensureRootFolder() = 0;
+    // Creates the folder and missing ancestors; an existing folder is no error.
+    virtual QCoro::Task<void> ensureDir(QString path) = 0;
+    // Direct children of a folder, every page of the listing.
+    virtual QCoro::Task<std::vector<RemoteEntry>> list(QString path) = 0;
+    virtual QCoro::Task<QByteArray> readFile(QString path) = 0;
+    // Creates (with parent folders) or replaces the file.
+    virtual QCoro::Task<void> writeFile(QString path, QByteArray bytes) = 0;
+    // Moves a file or folder to the service's trash; a missing item is no error.
+    virtual QCoro::Task<void> deleteFile(QString path) = 0;
+    // The service's modification time, or none when missing or unreadable.
+    virtual QCoro::Task<std::optional<int64_t>> lastModified(QString path) = 0;
+    // Forgets credentials and cached ids in memory; makes no request.
+    virtual void disconnect() = 0;
+};
+
+} // namespace quillon

@@ -1,0 +1,72 @@
+// The quillon executable: the QApplication, the one main window, and App's entry.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCommandLineParser>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include "main/app_entry.h"
+#include "util/config.h"
+
+namespace {
+
+// Remembers its size and position between runs.
+class MainWindow : public QMainWindow {
+public:
+    MainWindow()
+    {
+        setWindowTitle(QStringLiteral("Quillon"));
+        setMinimumSize(360, 480);
+        QSettings s = geometryStore();
+        if (!restoreGeometry(s.value(QStringLiteral("window/geometry")).toByteArray())) {
+            resize(1280, 800);
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - rect().center());
+        }
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QSettings s = geometryStore();
+        s.setValue(QStringLiteral("window/geometry"), saveGeometry());
+        QMainWindow::closeEvent(event);
+    }
+
+private:
+    static QSettings geometryStore()
+    {
+        return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/quillon/window.ini"),
+                         QSettings::IniFormat);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // --version must work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--version") == 0) {
+            std::printf("quillon %s (build %s, revision %s)\n", QUILLON_VERSION, QUILLON_BUILD_NUMBER,
+                        QUILLON_BUILD_REVISION);
+            return 0;
+        }
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillon"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillon"));
+    QApplication::setApplicationVersion(quillon::config::appVersion());
+    QApplication::setDesktopFileName(QStringLiteral("quillon"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window;
+    quillon::startApp(window);
+    window.show();
+    return QApplication::exec();
+}
