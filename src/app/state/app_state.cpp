@@ -4,7 +4,9 @@
 
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
+#include "data/history_service.h"
 #include "data/notes_repo.h"
+#include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "state/preferences.h"
 #include "util/config.h"
@@ -28,6 +30,8 @@ NotesRepo &AppState::notes() const { return required(notes_, "notes"); }
 FoldersRepo &AppState::folders() const { return required(folders_, "folders"); }
 TagsRepo &AppState::tags() const { return required(tags_, "tags"); }
 AttachmentsRepo &AppState::attachments() const { return required(attachments_, "attachments"); }
+HistoryService &AppState::history() const { return required(history_, "history"); }
+SearchIndexService &AppState::searchIndex() const { return required(searchIndex_, "searchIndex"); }
 
 QCoro::Task<void> AppState::bootstrap()
 {
@@ -48,6 +52,9 @@ void AppState::createDataServices()
     folders_ = std::make_unique<FoldersRepo>(db_);
     tags_ = std::make_unique<TagsRepo>(db_);
     attachments_ = std::make_unique<AttachmentsRepo>(db_);
+    // Both start with their upload-pending flag clear; their files open on first use.
+    history_ = std::make_unique<HistoryService>(db_);
+    searchIndex_ = std::make_unique<SearchIndexService>(db_);
 }
 
 void AppState::readSettings()

@@ -19,6 +19,8 @@ class NotesRepo;
 class FoldersRepo;
 class TagsRepo;
 class AttachmentsRepo;
+class HistoryService;
+class SearchIndexService;
 class Preferences;
 class CredentialStore;
 
@@ -42,6 +44,8 @@ public:
     FoldersRepo &folders() const;
     TagsRepo &tags() const;
     AttachmentsRepo &attachments() const;
+    HistoryService &history() const;
+    SearchIndexService &searchIndex() const;
     Preferences *prefs() const { return prefs_.get(); }
     CredentialStore *credentials() const { return credentials_.get(); }
 
@@ -86,6 +90,8 @@ private:
     std::unique_ptr<FoldersRepo> folders_;
     std::unique_ptr<TagsRepo> tags_;
     std::unique_ptr<AttachmentsRepo> attachments_;
+    std::unique_ptr<HistoryService> history_;
+    std::unique_ptr<SearchIndexService> searchIndex_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
 

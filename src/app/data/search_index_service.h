@@ -1,0 +1,66 @@
+#pragma once
+// The full-text search index: per live note its title and its lower-cased title and body, in
+// .history/search.db inside the library. Kept current by the library storage, brought back
+// in line with the library by reconcile() at launch, and exchanged whole with the first
+// connected cloud like the history log, except that on a clash the newer entry wins.
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <vector>
+
+#include "data/app_db.h"
+#include "data/models.h"
+#include "data/side_database.h"
+
+namespace quillon {
+
+class CloudStorage;
+class NotesRepo;
+
+class SearchIndexService {
+public:
+    static constexpr int kSchemaVersion = 1;
+    static constexpr int kMaxResults = 200;
+
+    // The library root comes from db; it is opened on first use if it is not open yet.
+    explicit SearchIndexService(AppDb &db);
+
+    // Stores the note's title and the lower-cased title and text under its id, replacing
+    // the previous entry; updated_at is the note's updatedAt. Sets the upload-pending flag.
+    void upsert(const Note &note, const QString &text);
+    // Drops the note's entry (none is no error). Sets the upload-pending flag.
+    void remove(const QString &noteId);
+
+    // Ids of the notes whose title or text contains the query, ignoring case in every
+    // script; most recently updated first, at most 200. "%" and "_" in the query are
+    // wildcards (any run of characters, any one character). Ids may name notes that exist
+    // only on another computer: callers drop the ones they do not know.
+    QStringList search(const QString &query);
+
+    // Brings the index in line with the live notes of notes: indexes every live note that is
+    // missing or older in the index (its text read through readText), removes every entry
+    // without a live note. Answers how many entries were written or removed. Stops at the
+    // first error, which propagates; what was done before it stays done.
+    int reconcile(NotesRepo &notes, const std::function<QString(const Note &)> &readText);
+
+    // libraryRoot/.history/search.db
+    QString dbPath();
+
+    // True after a change or a merge that has not reached the cloud yet. Memory only.
+    bool uploadPending() const { return db_.uploadPending(); }
+
+    // As HistoryService: merge the first connected cloud's copy (the entry with the greater
+    // updated_at wins; a tie keeps the local one), then upload. Never fails.
+    QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds);
+    QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds);
+
+private:
+    static void mergeAttached(Database &db);
+
+    SideDatabase db_;
+};
+
+} // namespace quillon

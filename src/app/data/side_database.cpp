@@ -1,0 +1,126 @@
+#include "data/side_database.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+#include "sync/cloud_storage.h"
+#include "util/files.h"
+
+namespace quillon {
+
+SideDatabase::SideDatabase(AppDb &appDb, QString fileName, int schemaVersion,
+                           std::function<void(Database &)> createSchema, QString logPrefix)
+    : appDb_(appDb), fileName_(std::move(fileName)), schemaVersion_(schemaVersion),
+      createSchema_(std::move(createSchema)), logPrefix_(std::move(logPrefix))
+{
+}
+
+QString SideDatabase::path()
+{
+    if (!appDb_.libraryRoot())
+        appDb_.open(); // fixes the library root
+    return AppDb::prepareDbPath(*appDb_.libraryRoot() + QStringLiteral("/.history"), fileName_);
+}
+
+Database &SideDatabase::connection()
+{
+    if (connection_)
+        return *connection_;
+    const QString file = path();
+    auto db = AppDb::openDatabaseFile(file);
+    const int version = db->userVersion();
+    if (version > schemaVersion_)
+        throw Error(QStringLiteral("%1 has schema version %2, newer than this version of Quillon understands (%3)")
+                        .arg(file)
+                        .arg(version)
+                        .arg(schemaVersion_));
+    // WAL lets the command-line companion write while the application is open; the file
+    // is checkpointed before every upload so the main file alone holds everything.
+    AppDb::useWal(*db);
+    if (version == 0) {
+        Transaction tx(*db);
+        createSchema_(*db);
+        db->setUserVersion(schemaVersion_);
+        tx.commit();
+    }
+    connection_ = std::move(db);
+    return *connection_;
+}
+
+void SideDatabase::markDirty()
+{
+    uploadPending_ = true;
+    ++generation_;
+}
+
+void SideDatabase::mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge)
+{
+    Database &db = connection();
+    // The path is bound, never spliced into the statement.
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS remote"), remotePath);
+    try {
+        Transaction tx(db);
+        merge(db);
+        tx.commit();
+    } catch (...) {
+        db.exec(QStringLiteral("DETACH DATABASE remote"));
+        throw;
+    }
+    db.exec(QStringLiteral("DETACH DATABASE remote"));
+}
+
+QByteArray SideDatabase::checkpointedBytes()
+{
+    Database &db = connection();
+    Statement cp(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // The row is (busy, wal frames, frames checkpointed). Busy means another connection
+    // kept part of the log out of the main file, which would then miss committed rows.
+    if (cp.step() && cp.int64(0) != 0)
+        throw Error(QStringLiteral("%1 is busy: the write-ahead log could not be checkpointed").arg(db.path()));
+    return files::readAll(db.path());
+}
+
+QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds,
+                                              std::function<void(Database &)> merge)
+{
+    CloudStorage *cloud = nullptr;
+    for (CloudStorage *c : clouds) {
+        if (c && c->isConnected()) {
+            cloud = c;
+            break;
+        }
+    }
+    if (!cloud)
+        co_return;
+
+    try {
+        const QByteArray remote = co_await cloud->readFile(fileName_);
+        const QString remotePath = path() + QStringLiteral(".remote");
+        files::writeAtomic(remotePath, remote);
+        mergeFile(remotePath, merge);
+        QFile::remove(remotePath);
+        markDirty();
+    } catch (...) {
+        std::printf("%s merge with %s skipped: %s\n", logPrefix_.toUtf8().constData(),
+                    cloud->id().toUtf8().constData(), currentExceptionText().toUtf8().constData());
+        std::fflush(stdout);
+    }
+
+    try {
+        const QByteArray local = checkpointedBytes();
+        const uint64_t sent = generation_;
+        co_await cloud->writeFile(fileName_, local);
+        // A change made while the upload ran is not in the file that went up: keep the
+        // flag for it.
+        if (generation_ == sent)
+            uploadPending_ = false;
+    } catch (...) {
+        std::printf("%s upload to %s failed: %s\n", logPrefix_.toUtf8().constData(),
+                    cloud->id().toUtf8().constData(), currentExceptionText().toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,58 @@
+#pragma once
+// A SQLite file of the library's own hidden ".history" directory (history.db, search.db):
+// opened on first use with the settings of every application database, created at its
+// schema version, and exchanged whole with a cloud storage — download next to the local
+// file as name + ".remote", ATTACH it as "remote", merge, DETACH, then checkpoint the WAL
+// and upload the local file.
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/app_db.h"
+#include "util/sqlite.h"
+
+namespace quillon {
+
+class CloudStorage;
+
+class SideDatabase {
+public:
+    // createSchema runs inside a transaction on a file whose user version is still 0.
+    // logPrefix names the database in diagnostic lines ("[history] ").
+    SideDatabase(AppDb &appDb, QString fileName, int schemaVersion, std::function<void(Database &)> createSchema,
+                 QString logPrefix);
+
+    // libraryRoot + "/.history/" + fileName; opens the library database first when needed
+    // (that fixes the library root). Creates the directory.
+    QString path();
+    // The connection, opened on first use. Throws on a file that is not a database or that
+    // has a newer schema version than this build knows; such a file is never modified.
+    Database &connection();
+
+    bool uploadPending() const { return uploadPending_; }
+    void markDirty();
+
+    // The cloud exchange with the first connected storage in clouds. merge runs with the
+    // downloaded copy attached as "remote", inside one transaction. Never throws.
+    QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds, std::function<void(Database &)> merge);
+
+private:
+    void mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge);
+    QByteArray checkpointedBytes();
+
+    AppDb &appDb_;
+    QString fileName_;
+    int schemaVersion_;
+    std::function<void(Database &)> createSchema_;
+    QString logPrefix_;
+    std::unique_ptr<Database> connection_;
+    bool uploadPending_ = false;
+    uint64_t generation_ = 0; // counts markDirty calls
+};
+
+} // namespace quillon
