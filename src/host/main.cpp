@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "l10n/app_localizations.h"
 #include "main/app_entry.h"
 #include "util/config.h"
 
@@ -19,7 +20,6 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow()
     {
-        setWindowTitle(QStringLiteral("Quillon"));
         setMinimumSize(360, 480);
         QSettings s = geometryStore();
         if (!restoreGeometry(s.value(QStringLiteral("window/geometry")).toByteArray())) {
@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     quillon::startApp(window);
+    window.setWindowTitle(quillon::AppL10n::of().appTitle());
     window.show();
     return QApplication::exec();
 }

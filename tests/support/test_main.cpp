@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/app_localizations.h"
 #include "support/temp_home.h"
 
 int main(int argc, char **argv)
@@ -11,6 +12,11 @@ int main(int argc, char **argv)
     quillon::test::TempHome::installProcessHome();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon-test"));
+    // Screens read their texts from the installed catalogue; tests see the English one,
+    // whatever the machine's language, unless QUILLON_LANG chooses another.
+    if (qEnvironmentVariableIsEmpty("QUILLON_LANG"))
+        qputenv("QUILLON_LANG", "en");
+    quillon::AppL10n::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

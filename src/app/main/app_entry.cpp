@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include "l10n/app_localizations.h"
 #include "main/quillon_app.h"
 #include "state/app_state.h"
 
@@ -9,6 +10,7 @@ namespace quillon {
 
 AppState *startApp(QMainWindow &window)
 {
+    AppL10n::install();
     auto *state = new AppState(AppDb::instance(), &window);
     auto *app = new QuillonApp(*state, state->bootstrap(), &window);
     window.setCentralWidget(app);

@@ -7,8 +7,9 @@ namespace quillon {
 
 class AppState;
 
-// Creates the one AppState, starts its launch without waiting, and shows the root
-// application in the window. Answers the state (owned by the window).
+// Installs the message catalogue of the user's language, creates the one AppState, starts
+// its launch without waiting, and shows the root application in the window. Answers the
+// state (owned by the window).
 AppState *startApp(QMainWindow &window);
 
 } // namespace quillon

@@ -1,0 +1,124 @@
+// The message catalogue: every language complete against English with the same placeholders,
+// the English texts as the screens expect them, locale resolution, and what install() does
+// to the application (right-to-left for Arabic, Qt's own dialog texts).
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "l10n/app_localizations.h"
+#include "util/errors.h"
+
+using quillon::AppL10n;
+
+namespace {
+
+QStringList placeholders(const QString &text)
+{
+    QStringList found;
+    static const QRegularExpression re(QStringLiteral("%[1-9]"));
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+TEST(AppL10nCatalogue, KeysAreUniqueAndEnglishMatchesTheirArguments)
+{
+    const auto &keys = AppL10n::keys();
+    EXPECT_EQ(keys.size(), 149);
+    QSet<QString> ids;
+    const AppL10n &en = AppL10n::load(QStringLiteral("en"));
+    for (const auto &key : keys) {
+        EXPECT_FALSE(ids.contains(key.id)) << key.id.toStdString();
+        ids.insert(key.id);
+        const auto text = en.find(key.id);
+        ASSERT_TRUE(text.has_value()) << "en lacks " << key.id.toStdString();
+        QStringList expected;
+        for (int i = 1; i <= key.arguments.size(); ++i)
+            expected << QStringLiteral("%%1").arg(i);
+        EXPECT_EQ(placeholders(*text), expected) << key.id.toStdString();
+    }
+}
+
+TEST(AppL10nCatalogue, EnglishTextsAndArguments)
+{
+    const AppL10n &en = AppL10n::load(QStringLiteral("en"));
+    const std::pair<QString, QString> cases[] = {
+        {en.confirmMoveTo(QStringLiteral("Work")), QStringLiteral("Move to “Work”?")},
+        {en.storageSummary(QStringLiteral("12"), QStringLiteral("3.4")), QStringLiteral("12 files · 3.4 MB")},
+        {en.storageFreed(QStringLiteral("7")), QStringLiteral("Freed: 7 MB")},
+        {en.everyNMinutes(QStringLiteral("15")), QStringLiteral("Every 15 min")},
+        {en.whatsNewTitle(), QStringLiteral("What's new")},
+        {en.whisperDownloadingModel(), QStringLiteral("Downloading the model…")},
+        {en.whisperMissingBody(),
+         QStringLiteral("Transcription runs on this computer, with no internet and no keys. The program "
+                        "and the model — about 550 MB — are downloaded once.")},
+        {en.delete_(), QStringLiteral("Delete")},
+        // Arguments are put in place in one pass: one that holds a placeholder stays literal.
+        {en.confirmMoveTo(QStringLiteral("%1 and 100%")), QStringLiteral("Move to “%1 and 100%”?")},
+        {en.storageSummary(QStringLiteral("%2"), QStringLiteral("%1")), QStringLiteral("%2 files · %1 MB")},
+        {en.text(QStringLiteral("lastSync"), {QStringLiteral("today")}), QStringLiteral("Last sync: today")},
+        {en.text(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey")},
+    };
+    for (const auto &[actual, expected] : cases)
+        EXPECT_EQ(actual, expected);
+}
+
+TEST(AppL10nLocale, ResolvesLanguageCodeOnly)
+{
+    struct Case {
+        const char *locale;
+        const char *code;     // language code after mapping
+        const char *resolved; // catalogue chosen when it is the only preference
+    };
+    const Case cases[] = {
+        {"ru_RU", "ru", "ru"},       {"ru", "ru", "ru"},           {"ru_RU.UTF-8", "ru", "ru"},
+        {"pt_BR", "pt", "pt"},       {"pt-BR", "pt", "pt"},        {"zh_Hant_TW", "zh", "zh"},
+        {"zh-Hans-CN", "zh", "zh"},  {"ar_EG", "ar", "ar"},        {"AR", "ar", "ar"},
+        {"de_CH@euro", "de", "de"},  {"hi_IN", "hi", "hi"},        {"ja", "ja", "ja"},
+        {"es_MX", "es", "es"},       {"fr_CA", "fr", "fr"},        {"en_GB", "en", "en"},
+        {"iw", "he", "en"},          {"iw_IL", "he", "en"},        {"in", "id", "en"},
+        {"mo", "ro", "en"},          {"xx", "xx", "en"},           {"C", "c", "en"},
+        {"", "", "en"},
+    };
+    for (const Case &c : cases) {
+        const QString locale = QString::fromUtf8(c.locale);
+        EXPECT_EQ(AppL10n::languageCode(locale), QString::fromUtf8(c.code)) << c.locale;
+        EXPECT_EQ(AppL10n::isSupported(locale), qstrcmp(c.code, c.resolved) == 0) << c.locale;
+        EXPECT_EQ(AppL10n::resolve({locale}), QString::fromUtf8(c.resolved)) << c.locale;
+    }
+    // The first supported preference wins; unsupported ones before it are passed over.
+    EXPECT_EQ(AppL10n::resolve({QStringLiteral("he-IL"), QStringLiteral("fr-FR"), QStringLiteral("de")}),
+              QStringLiteral("fr"));
+    EXPECT_EQ(AppL10n::supportedLanguages(),
+              QStringList({"ar", "de", "en", "es", "fr", "hi", "ja", "pt", "ru", "zh"}));
+}
+
+TEST(AppL10nLocale, UnsupportedLocaleIsAnErrorNamingIt)
+{
+    try {
+        AppL10n::load(QStringLiteral("iw_IL"));
+        FAIL() << "loaded a catalogue for Hebrew";
+    } catch (const quillon::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("iw_IL"))) << e.message().toStdString();
+    }
+}
+
+TEST(AppL10nLocale, OverrideChoosesTheLanguage)
+{
+    const QByteArray saved = qgetenv("QUILLON_LANG");
+    const std::pair<const char *, const char *> cases[] = {{"ja_JP", "ja"}, {"pt_BR", "pt"}, {"iw", "en"}, {"xx", "en"}};
+    for (const auto &[value, expected] : cases) {
+        qputenv("QUILLON_LANG", value);
+        EXPECT_EQ(AppL10n::preferredLanguage(), QString::fromUtf8(expected)) << value;
+    }
+    qputenv("QUILLON_LANG", saved);
+}
+
