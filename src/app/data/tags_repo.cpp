@@ -22,6 +22,13 @@ void TagsRepo::replaceForNote(const QString &noteId, const QSet<QString> &tags)
 {
     Database &db = db_.open();
     Transaction tx(db);
+    writeLinks(noteId, tags);
+    tx.commit();
+}
+
+void TagsRepo::writeLinks(const QString &noteId, const QSet<QString> &tags)
+{
+    Database &db = db_.open();
     db.exec(QStringLiteral("DELETE FROM note_tags WHERE note_id = ?"), noteId);
     Statement find(db, QStringLiteral("SELECT id FROM tags WHERE name = ? LIMIT 1"));
     Statement addTag(db, QStringLiteral("INSERT INTO tags (id, name) VALUES (?, ?)"));
@@ -41,7 +48,6 @@ void TagsRepo::replaceForNote(const QString &noteId, const QSet<QString> &tags)
         link.reset();
         link.bindAll(noteId, tagId).exec();
     }
-    tx.commit();
 }
 
 QStringList TagsRepo::tagsOf(const QString &noteId)

@@ -16,6 +16,8 @@ public:
     static QSet<QString> parseTags(const QString &text);
     // Replaces the note's links in one transaction; rolls back whole on any failure.
     void replaceForNote(const QString &noteId, const QSet<QString> &tags);
+    // The same replacement for a caller that already holds a transaction (bulk writers).
+    void writeLinks(const QString &noteId, const QSet<QString> &tags);
     // The note's tags, sorted (used by tests and the command-line companion).
     QStringList tagsOf(const QString &noteId);
 

@@ -1,0 +1,111 @@
+#pragma once
+// The one component that changes note files. Every operation keeps the files of the library
+// directory, the library database, the history log and the search index in step.
+//
+// Layout of the library directory:
+//   quillon.db           the library database
+//   .history/            history.db and search.db
+//   .trash/              trashed note files, named <note id>__<file name>
+//   <folder path>/       one directory per folder; notes are *.md files, attachments lie
+//                        beside the notes that use them
+// Names beginning with "." (and everything below them) are outside the indexed content.
+//
+// Operations are synchronous and throw on failure; steps already done stay done and the
+// next rescan() repairs what a failure left behind. Refusals are StateError. Every note file
+// is written atomically and no operation ever replaces an existing file: a taken name gets
+// "_1", "_2", … before its extension.
+#include <QString>
+
+#include <optional>
+
+#include "data/models.h"
+
+namespace quillon {
+
+class AppDb;
+class NotesRepo;
+class FoldersRepo;
+class TagsRepo;
+class AttachmentsRepo;
+class HistoryService;
+class SearchIndexService;
+
+class LibraryStorage {
+public:
+    LibraryStorage(AppDb &db, NotesRepo &notes, FoldersRepo &folders, TagsRepo &tags, HistoryService &history,
+                   SearchIndexService &searchIndex);
+
+    // Note files.
+    // A new file slug_yyyyMMdd_HHmm.md (then _1, _2, …) named from the text's first line.
+    Note createNote(const std::optional<QString> &folderId, const QString &initialText = {});
+    // Writes the text; logs up to five "check"/"uncheck" events and one "edit" when the text
+    // changed, nothing when it did not (the row, tags and index are updated either way).
+    Note saveBody(const Note &note, const QString &text);
+    // The file's text, or "" when the file does not exist. Throws on malformed UTF-8.
+    QString readBody(const Note &note) const;
+    // A new note with the same text that shares the source's attachment files.
+    Note duplicateNote(const Note &note, AttachmentsRepo &attachments);
+    // Copies a UTF-8 Markdown file into the folder as base.md (base_1.md, …).
+    Note importMarkdownFile(const QString &sourcePath, const std::optional<QString> &folderId);
+
+    // Folders. Refusals: "target folder is gone", "cannot move a folder into its own
+    // subtree", "\"<path>\" already exists", and names that are not one path component.
+    Folder createFolder(const QString &name, const std::optional<QString> &parentId);
+    Folder renameFolder(const Folder &folder, const QString &newName);
+    // Answers the folder unchanged when it is already there.
+    Folder moveFolder(const Folder &folder, const std::optional<QString> &targetId);
+    // Trashes the notes of the folder and every folder below it, deletes the directory tree
+    // and the folder rows; answers the number of notes trashed. Markdown files in the tree
+    // that no row knows yet are trashed as notes too instead of being deleted.
+    int deleteFolderToTrash(const Folder &folder);
+
+    // Notes: moves and the trash.
+    // Moves the file (and its attachment files; shared ones are copied). Answers the note
+    // unchanged when it is already in that folder. A missing file fails before any row changes.
+    Note moveNote(const Note &note, const std::optional<QString> &folderId, AttachmentsRepo &attachments);
+    Note moveToTrash(const Note &note);
+    // Trashes the note at a library-relative path, or moves an unknown file there into the
+    // trash. Paths that leave the library, hidden paths and links are ignored.
+    void trashByRelPath(const QString &relativePath);
+    Note restoreFromTrash(const Note &note);
+    // Deletes the row and the trashed file; never fails because of the file.
+    void destroyNote(const Note &note);
+    // Destroys notes trashed more than 30 days ago; answers how many.
+    int cleanupExpiredTrash();
+
+    // Repair and rescan: the directory is the truth, the database follows it.
+    // Rebases stored paths of a library copied from elsewhere and drops rows of live notes
+    // whose files are gone. Logs nothing and leaves the search index to reconcile.
+    void repairPaths();
+    // Adds rows for unknown folders and Markdown files, corrects the folder of known notes and
+    // drops folder rows whose directory is gone. Never deletes a note row or moves a file.
+    void rescan();
+
+    // Paths.
+    QString libraryRoot() const;
+    QString trashDir() const;
+    // The folder's directory, or the library directory for none or an unknown id.
+    QString dirFor(const std::optional<QString> &folderId);
+    // The directory of filePath relative to the library directory ("" for the library itself).
+    QString relDir(const QString &filePath) const;
+
+    static constexpr int64_t kTrashRetentionMs = int64_t(30) * 24 * 60 * 60 * 1000;
+
+private:
+    void logEvent(const QString &action, const QString &title, const std::optional<QString> &noteId,
+                  const QString &folderPath, const QString &snippet = {},
+                  const std::optional<QString> &body = std::nullopt);
+    Folder relocateFolder(const Folder &folder, const std::optional<QString> &newParentId, const QString &newPath,
+                          const QString &newName);
+    void writeNote(const QString &path, const QString &text);
+    int trashUntrackedNotesUnder(const QString &absDir);
+
+    AppDb &db_;
+    NotesRepo &notes_;
+    FoldersRepo &folders_;
+    TagsRepo &tags_;
+    HistoryService &history_;
+    SearchIndexService &searchIndex_;
+};
+
+} // namespace quillon
