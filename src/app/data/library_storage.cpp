@@ -108,15 +108,17 @@ QString LibraryStorage::libraryRoot() const
 
 QString LibraryStorage::trashDir() const { return libraryRoot() + QStringLiteral("/.trash"); }
 
-QString LibraryStorage::dirFor(const std::optional<QString> &folderId)
+QString LibraryStorage::dirFor(const std::optional<QString> &folderId) { return placeFor(folderId).first; }
+
+std::pair<QString, std::optional<QString>> LibraryStorage::placeFor(const std::optional<QString> &folderId)
 {
     const QString root = libraryRoot();
     if (!folderId)
-        return root;
+        return {root, std::nullopt};
     const auto folder = folders_.byId(*folderId);
     if (!folder || folder->path.isEmpty())
-        return root;
-    return root + QLatin1Char('/') + folder->path;
+        return {root, std::nullopt};
+    return {root + QLatin1Char('/') + folder->path, folder->id};
 }
 
 QString LibraryStorage::relDir(const QString &filePath) const
@@ -143,7 +145,7 @@ Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QS
     const QString line = notetext::firstLine(initialText);
     const QString slug = notetext::slugForFile(line.isEmpty() ? QStringLiteral("note") : line);
     const QString stamp = notetext::stamp(nowMs());
-    const QString dir = dirFor(folderId);
+    const auto [dir, folder] = placeFor(folderId);
     makeDir(dir);
     const QString path = freePath(dir, slug + QLatin1Char('_') + stamp, QStringLiteral(".md"));
     writeNote(path, initialText);
@@ -151,7 +153,7 @@ Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QS
     const int64_t now = nowMs();
     Note note;
     note.id = newId();
-    note.folderId = folderId;
+    note.folderId = folder;
     note.title = notetext::titleFor(line);
     note.firstLine = line;
     note.filePath = path;
@@ -210,7 +212,7 @@ Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::op
 {
     // Read and check the source before anything is created or written.
     const QString text = notetext::decodeUtf8(files::readAll(sourcePath), sourcePath);
-    const QString dir = dirFor(folderId);
+    const auto [dir, folder] = placeFor(folderId);
     makeDir(dir);
     const QString base = QFileInfo(sourcePath).completeBaseName();
     const QString target = freePath(dir, base, QStringLiteral(".md"));
@@ -220,7 +222,7 @@ Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::op
     const int64_t now = nowMs();
     Note note;
     note.id = newId();
-    note.folderId = folderId;
+    note.folderId = folder;
     note.title = line.isEmpty() ? base : line;
     note.firstLine = line;
     note.filePath = target;
@@ -375,7 +377,7 @@ int LibraryStorage::deleteFolderToTrash(const Folder &folder)
 
 Note LibraryStorage::moveNote(const Note &note, const std::optional<QString> &folderId, AttachmentsRepo &attachments)
 {
-    const QString dir = dirFor(folderId);
+    const auto [dir, folder] = placeFor(folderId);
     makeDir(dir);
     const QFileInfo file(note.filePath);
     const QString oldDir = file.path();
@@ -385,7 +387,7 @@ Note LibraryStorage::moveNote(const Note &note, const std::optional<QString> &fo
     renameFile(note.filePath, target);
 
     Note moved = note;
-    moved.folderId = folderId;
+    moved.folderId = folder;
     moved.filePath = target;
     moved.updatedAt = nowMs();
     notes_.upsert(moved);

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 #include "data/models.h"
 
@@ -95,6 +96,9 @@ private:
     void logEvent(const QString &action, const QString &title, const std::optional<QString> &noteId,
                   const QString &folderPath, const QString &snippet = {},
                   const std::optional<QString> &body = std::nullopt);
+    // The folder's directory and the id a note there stores: none for the library directory,
+    // also when no folder has the given id (a note never names a folder that does not exist).
+    std::pair<QString, std::optional<QString>> placeFor(const std::optional<QString> &folderId);
     Folder relocateFolder(const Folder &folder, const std::optional<QString> &newParentId, const QString &newPath,
                           const QString &newName);
     void writeNote(const QString &path, const QString &text);

@@ -43,8 +43,14 @@ std::vector<Note> NotesRepo::query(const QString &where, const QStringList &args
     return collect(st);
 }
 
-void NotesRepo::upsert(const Note &n)
+void NotesRepo::upsert(const Note &in)
 {
+    // A null QString binds NULL; the text columns are NOT NULL, and "" is what an empty
+    // title or first line means.
+    Note n = in;
+    for (QString *s : {&n.title, &n.firstLine, &n.filePath})
+        if (s->isNull())
+            *s = QLatin1String("");
     Database &db = db_.open();
     Statement up(db, QStringLiteral("UPDATE notes SET folder_id = ?, title = ?, first_line = ?, file_path = ?, "
                                     "created_at = ?, updated_at = ?, opened_at = ?, locked = ?, deleted_at = ? "

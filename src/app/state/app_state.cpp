@@ -5,6 +5,7 @@
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
+#include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
@@ -32,6 +33,7 @@ TagsRepo &AppState::tags() const { return required(tags_, "tags"); }
 AttachmentsRepo &AppState::attachments() const { return required(attachments_, "attachments"); }
 HistoryService &AppState::history() const { return required(history_, "history"); }
 SearchIndexService &AppState::searchIndex() const { return required(searchIndex_, "searchIndex"); }
+LibraryStorage &AppState::library() const { return required(library_, "library"); }
 
 QCoro::Task<void> AppState::bootstrap()
 {
@@ -55,6 +57,7 @@ void AppState::createDataServices()
     // Both start with their upload-pending flag clear; their files open on first use.
     history_ = std::make_unique<HistoryService>(db_);
     searchIndex_ = std::make_unique<SearchIndexService>(db_);
+    library_ = std::make_unique<LibraryStorage>(db_, *notes_, *folders_, *tags_, *history_, *searchIndex_);
 }
 
 void AppState::readSettings()
@@ -87,6 +90,15 @@ QCoro::Task<void> AppState::launch()
     yandexConnected_ = yandex && !yandex->isEmpty();
     const auto gAccess = co_await credentials_->read(QStringLiteral("gdrive_access"));
     googleConnected_ = gAccess && !gAccess->isEmpty();
+    // 13. Path repair, then rescan. Runs before the sync engine exists, so nothing else can
+    // touch the library yet; once it does, this runs under its lock.
+    try {
+        library_->repairPaths();
+        library_->rescan();
+    } catch (...) {
+        std::printf("[bootstrap] library repair: %s\n", currentExceptionText().toUtf8().constData());
+        std::fflush(stdout);
+    }
     notifyListeners();
 }
 

@@ -21,6 +21,7 @@ class TagsRepo;
 class AttachmentsRepo;
 class HistoryService;
 class SearchIndexService;
+class LibraryStorage;
 class Preferences;
 class CredentialStore;
 
@@ -46,6 +47,7 @@ public:
     AttachmentsRepo &attachments() const;
     HistoryService &history() const;
     SearchIndexService &searchIndex() const;
+    LibraryStorage &library() const;
     Preferences *prefs() const { return prefs_.get(); }
     CredentialStore *credentials() const { return credentials_.get(); }
 
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<AttachmentsRepo> attachments_;
     std::unique_ptr<HistoryService> history_;
     std::unique_ptr<SearchIndexService> searchIndex_;
+    std::unique_ptr<LibraryStorage> library_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
 

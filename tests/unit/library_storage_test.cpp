@@ -1,0 +1,529 @@
+// LibraryStorage against a real temporary library: files, quillon.db, history.db and search.db.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "data/app_db.h"
+#include "data/attachments_repo.h"
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/note_text.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "data/tags_repo.h"
+#include "util/errors.h"
+
+using namespace quillon;
+
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString root = tmp.path() + QStringLiteral("/quillon_library");
+    AppDb db{root};
+    NotesRepo notes{db};
+    FoldersRepo folders{db};
+    TagsRepo tags{db};
+    AttachmentsRepo attachments{db};
+    HistoryService history{db};
+    SearchIndexService search{db};
+    LibraryStorage lib{db, notes, folders, tags, history, search};
+
+    void SetUp() override { db.open(); }
+
+    QString abs(const QString &rel) const { return root + QLatin1Char('/') + rel; }
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Actions oldest first.
+    QStringList actions()
+    {
+        QStringList out;
+        for (const HistoryEvent &e : history.page())
+            out.prepend(e.action);
+        return out;
+    }
+    std::vector<HistoryEvent> eventsOldestFirst()
+    {
+        auto page = history.page();
+        return {page.rbegin(), page.rend()};
+    }
+    QStringList trashFiles() const { return QDir(root + QStringLiteral("/.trash")).entryList(QDir::Files, QDir::Name); }
+};
+
+// ---- note files -----------------------------------------------------------------------
+
+TEST_F(LibraryTest, CreateNoteNamesFilesBySlugAndStampAndNeverReplacesOne)
+{
+    Note a, b;
+    QString stamp;
+    do { // both notes must be created within one minute
+        stamp = notetext::stamp(QDateTime::currentMSecsSinceEpoch());
+        a = lib.createNote(std::nullopt);
+        b = lib.createNote(std::nullopt);
+    } while (notetext::stamp(QDateTime::currentMSecsSinceEpoch()) != stamp);
+    EXPECT_EQ(QFileInfo(a.filePath).fileName(), QStringLiteral("note_") + stamp + QStringLiteral(".md"));
+    EXPECT_EQ(QFileInfo(b.filePath).fileName(), QStringLiteral("note_") + stamp + QStringLiteral("_1.md"));
+    EXPECT_EQ(a.title, QStringLiteral("Untitled"));
+    EXPECT_EQ(a.firstLine, QString());
+    EXPECT_EQ(a.createdAt, a.openedAt);
+    EXPECT_EQ(notes.byId(a.id), a);
+
+    const Folder work = lib.createFolder(QStringLiteral("Work"), std::nullopt);
+    const Note c = lib.createNote(work.id, QStringLiteral("# Привет, World! 2024\nbuy #Milk"));
+    EXPECT_TRUE(QFileInfo(c.filePath).fileName().startsWith(QStringLiteral("привет-world-202_")));
+    EXPECT_EQ(QFileInfo(c.filePath).path(), abs(QStringLiteral("Work")));
+    EXPECT_EQ(c.title, QStringLiteral("Привет, World! 2024"));
+    EXPECT_EQ(tags.tagsOf(c.id), QStringList{QStringLiteral("milk")});
+    EXPECT_EQ(search.search(QStringLiteral("ПРИВЕТ")), QStringList{c.id});
+    const auto last = history.page().front();
+    EXPECT_EQ(last.action, QStringLiteral("create"));
+    EXPECT_EQ(last.noteId, c.id);
+    EXPECT_EQ(last.folderPath, QStringLiteral("Work"));
+
+    // A folder deleted meanwhile: the note goes to the library directory, without a folder.
+    const Note d = lib.createNote(QStringLiteral("00000000-0000-4000-8000-000000000000"), QStringLiteral("x"));
+    EXPECT_EQ(QFileInfo(d.filePath).path(), root);
+    EXPECT_EQ(d.folderId, std::nullopt);
+    EXPECT_EQ(notes.byId(d.id), d);
+}
+
+TEST_F(LibraryTest, SaveBodyLogsTogglesAndEditsAndWritesAtomically)
+{
+    Note n = lib.createNote(std::nullopt, QStringLiteral("Shopping\n- [ ] milk\n- [ ] bread #food"));
+    const int64_t before = n.updatedAt;
+    n = lib.saveBody(n, QStringLiteral("Shopping\n- [x] milk\n- [ ] bread #food #home"));
+    EXPECT_EQ(actions(), (QStringList{"create", "check", "edit"}));
+    auto ev = eventsOldestFirst();
+    EXPECT_EQ(ev[1].snippet, QStringLiteral("milk"));
+    EXPECT_EQ(ev[2].snippet, QStringLiteral("- [x] milk"));
+    EXPECT_EQ(ev[2].title, QStringLiteral("Shopping"));
+    EXPECT_EQ(tags.tagsOf(n.id), (QStringList{"food", "home"}));
+    EXPECT_GE(n.updatedAt, before);
+
+    // Same text again: nothing logged, but row, tags and times still updated.
+    tags.replaceForNote(n.id, {});
+    const Note again = lib.saveBody(n, lib.readBody(n));
+    EXPECT_EQ(actions().size(), 3);
+    EXPECT_EQ(tags.tagsOf(n.id), (QStringList{"food", "home"}));
+    EXPECT_GE(again.openedAt, n.openedAt);
+
+    // A new first line renames the title, not the file; no temporary file is left behind.
+    const Note renamed = lib.saveBody(again, QStringLiteral("## Groceries\nrest"));
+    EXPECT_EQ(renamed.title, QStringLiteral("Groceries"));
+    EXPECT_EQ(renamed.filePath, n.filePath);
+    EXPECT_EQ(read(n.filePath), QByteArray("## Groceries\nrest"));
+    QStringList expected{QFileInfo(n.filePath).fileName(), "quillon.db", "quillon.db-shm", "quillon.db-wal"};
+    expected.sort();
+    EXPECT_EQ(QDir(root).entryList(QDir::Files, QDir::Name), expected);
+}
+
+TEST_F(LibraryTest, SaveBodyOfAVanishedFileRecreatesIt)
+{
+    const Folder f = lib.createFolder(QStringLiteral("F"), std::nullopt);
+    const Note n = lib.createNote(f.id, QStringLiteral("text"));
+    QDir(abs(QStringLiteral("F"))).removeRecursively();
+    EXPECT_EQ(lib.readBody(n), QString());
+    lib.saveBody(n, QStringLiteral("back"));
+    EXPECT_EQ(read(n.filePath), QByteArray("back"));
+}
+
+TEST_F(LibraryTest, ImportPicksAFreeNameAndRefusesMalformedUtf8BeforeWriting)
+{
+    const Folder f = lib.createFolder(QStringLiteral("F"), std::nullopt);
+    write(abs(QStringLiteral("F/Plan.md")), "old");
+    write(abs(QStringLiteral("F/Plan_1.md")), "old");
+    write(tmp.path() + QStringLiteral("/Plan.markdown"), "\n\n");
+    const Note n = lib.importMarkdownFile(tmp.path() + QStringLiteral("/Plan.markdown"), f.id);
+    EXPECT_EQ(n.filePath, abs(QStringLiteral("F/Plan_2.md")));
+    EXPECT_EQ(n.title, QStringLiteral("Plan")) << "an empty first line takes the file's base name";
+    EXPECT_EQ(read(abs(QStringLiteral("F/Plan.md"))), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/Plan.markdown"))) << "the source stays";
+    EXPECT_EQ(history.page().front().action, QStringLiteral("import"));
+
+    write(tmp.path() + QStringLiteral("/bad.md"), "caf\xE9 latin-1");
+    const auto before = QDir(root).entryList(QDir::Files);
+    EXPECT_THROW(lib.importMarkdownFile(tmp.path() + QStringLiteral("/bad.md"), std::nullopt), Error);
+    EXPECT_EQ(QDir(root).entryList(QDir::Files), before);
+    EXPECT_EQ(notes.listActive().size(), 1u);
+}
+
+TEST_F(LibraryTest, DuplicateSharesAttachmentFiles)
+{
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("pic ![](a.png)"));
+    attachments.create(QStringLiteral("a.png"), n.id, 1);
+    const Attachment gone = attachments.create(QStringLiteral("old.png"), n.id, 1);
+    db.open().exec(QStringLiteral("UPDATE attachments SET deleted_at = 5 WHERE id = ?"), gone.id);
+    const Note copy = lib.duplicateNote(n, attachments);
+    EXPECT_NE(copy.filePath, n.filePath);
+    EXPECT_EQ(lib.readBody(copy), lib.readBody(n));
+    const auto rows = attachments.forNote(copy.id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].fileName, QStringLiteral("a.png"));
+}
+
+// ---- folders --------------------------------------------------------------------------
+
+TEST_F(LibraryTest, FolderRefusals)
+{
+    const Folder a = lib.createFolder(QStringLiteral("a"), std::nullopt);
+    const Folder b = lib.createFolder(QStringLiteral("b"), a.id);
+    const Folder ab = lib.createFolder(QStringLiteral("ab"), std::nullopt);
+    EXPECT_EQ(b.path, QStringLiteral("a/b"));
+
+    auto stateError = [](auto &&fn) -> QString {
+        try {
+            fn();
+        } catch (const StateError &e) {
+            return e.text();
+        }
+        return QStringLiteral("no error");
+    };
+    EXPECT_EQ(stateError([&] { lib.moveFolder(a, b.id); }), QStringLiteral("Bad state: cannot move a folder into its own subtree"));
+    EXPECT_EQ(stateError([&] { lib.moveFolder(a, a.id); }), QStringLiteral("Bad state: cannot move a folder into its own subtree"));
+    EXPECT_EQ(stateError([&] { lib.moveFolder(a, QStringLiteral("missing")); }), QStringLiteral("Bad state: target folder is gone"));
+    EXPECT_EQ(stateError([&] { lib.renameFolder(a, QStringLiteral("a")); }), QStringLiteral("Bad state: \"a\" already exists"));
+    EXPECT_EQ(stateError([&] { lib.createFolder(QStringLiteral("../escape"), std::nullopt); }),
+              QStringLiteral("Bad state: \"../escape\" is not a valid folder name"));
+    EXPECT_EQ(stateError([&] { lib.renameFolder(a, QStringLiteral("..")); }),
+              QStringLiteral("Bad state: \"..\" is not a valid folder name"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/escape")));
+    EXPECT_EQ(folders.listAll().size(), 3u) << "nothing changed by a refusal";
+
+    // Top-level folder to the top level: unchanged, nothing logged.
+    const int logged = int(history.page().size());
+    EXPECT_EQ(lib.moveFolder(a, std::nullopt), a);
+    EXPECT_EQ(int(history.page().size()), logged);
+
+    // "ab" does not start with "a/": moving a into ab works.
+    const Note inB = lib.createNote(b.id, QStringLiteral("deep"));
+    const Folder moved = lib.moveFolder(a, ab.id);
+    EXPECT_EQ(moved.path, QStringLiteral("ab/a"));
+    EXPECT_EQ(moved.parentId, ab.id);
+    EXPECT_EQ(folders.byId(b.id)->path, QStringLiteral("ab/a/b"));
+    EXPECT_EQ(folders.byId(b.id)->parentId, a.id);
+    const Note after = *notes.byId(inB.id);
+    EXPECT_EQ(after.filePath, abs(QStringLiteral("ab/a/b/")) + QFileInfo(inB.filePath).fileName());
+    EXPECT_EQ(lib.readBody(after), QStringLiteral("deep"));
+    EXPECT_EQ(history.page().front().action, QStringLiteral("folder_move"));
+    EXPECT_EQ(history.page().front().folderPath, QStringLiteral("ab/a"));
+
+    const Folder renamed = lib.renameFolder(*folders.byId(b.id), QStringLiteral("Проекты"));
+    EXPECT_EQ(renamed.path, QStringLiteral("ab/a/Проекты"));
+    EXPECT_EQ(history.page().front().title, QStringLiteral("b → Проекты"));
+    EXPECT_TRUE(QFileInfo::exists(notes.byId(inB.id)->filePath));
+}
+
+TEST_F(LibraryTest, DeleteFolderTrashesEveryNoteBelowIt)
+{
+    const Folder f = lib.createFolder(QStringLiteral("f"), std::nullopt);
+    const Folder sub = lib.createFolder(QStringLiteral("sub"), f.id);
+    lib.createNote(f.id, QStringLiteral("one"));
+    lib.createNote(f.id, QStringLiteral("two"));
+    const Note three = lib.createNote(sub.id, QStringLiteral("three"));
+    write(abs(QStringLiteral("f/picture.png")), "png");
+    write(abs(QStringLiteral("f/sub/dropped by hand.md")), "# Unknown note\n");
+    const Note outside = lib.createNote(std::nullopt, QStringLiteral("stays"));
+
+    EXPECT_EQ(lib.deleteFolderToTrash(f), 4) << "three notes and one file no row knew";
+    QStringList acts = actions();
+    EXPECT_EQ(acts.count(QStringLiteral("trash")), 4);
+    EXPECT_EQ(acts.last(), QStringLiteral("folder_delete"));
+    EXPECT_TRUE(folders.listAll().empty());
+    EXPECT_FALSE(QFileInfo::exists(abs(QStringLiteral("f"))));
+    EXPECT_EQ(notes.listTrashed().size(), 4u);
+    EXPECT_EQ(trashFiles().size(), 4u);
+    EXPECT_EQ(notes.byId(three.id)->folderId, std::nullopt) << "the foreign key clears the folder";
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath));
+
+    // Restoring puts a note of a deleted folder into the library directory.
+    const Note restored = lib.restoreFromTrash(*notes.byId(three.id));
+    EXPECT_EQ(QFileInfo(restored.filePath).path(), root);
+    EXPECT_EQ(lib.readBody(restored), QStringLiteral("three"));
+}
+
+// ---- moves ----------------------------------------------------------------------------
+
+TEST_F(LibraryTest, MoveNoteCarriesAttachmentsCopyingSharedOnes)
+{
+    const Folder dst = lib.createFolder(QStringLiteral("dst"), std::nullopt);
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("mine"));
+    const Note other = lib.createNote(std::nullopt, QStringLiteral("other"));
+    write(abs(QStringLiteral("shared.png")), "S");
+    write(abs(QStringLiteral("own.png")), "O");
+    write(abs(QStringLiteral("dst/own.png")), "someone else's");
+    attachments.create(QStringLiteral("shared.png"), n.id, 1);
+    attachments.create(QStringLiteral("shared.png"), other.id, 1);
+    attachments.create(QStringLiteral("own.png"), n.id, 1);
+    attachments.create(QStringLiteral("../../evil.png"), n.id, 1);
+
+    const Note moved = lib.moveNote(n, dst.id, attachments);
+    EXPECT_EQ(moved.folderId, dst.id);
+    EXPECT_EQ(QFileInfo(moved.filePath).path(), abs(QStringLiteral("dst")));
+    EXPECT_FALSE(QFileInfo::exists(n.filePath));
+    EXPECT_EQ(read(abs(QStringLiteral("shared.png"))), QByteArray("S")) << "shared file copied";
+    EXPECT_EQ(read(abs(QStringLiteral("dst/shared.png"))), QByteArray("S"));
+    EXPECT_FALSE(QFileInfo::exists(abs(QStringLiteral("own.png")))) << "own file moved";
+    EXPECT_EQ(read(abs(QStringLiteral("dst/own.png"))), QByteArray("someone else's")) << "never replaced";
+    EXPECT_EQ(read(abs(QStringLiteral("dst/own_1.png"))), QByteArray("O"));
+    EXPECT_EQ(history.page().front().action, QStringLiteral("move"));
+    EXPECT_EQ(history.page().front().folderPath, QStringLiteral("dst"));
+
+    EXPECT_EQ(lib.moveNote(moved, dst.id, attachments), moved) << "already there";
+
+    // A missing file fails before any row changes.
+    QFile::remove(moved.filePath);
+    EXPECT_THROW(lib.moveNote(moved, std::nullopt, attachments), Error);
+    EXPECT_EQ(notes.byId(n.id), moved);
+}
+
+// ---- trash ----------------------------------------------------------------------------
+
+TEST_F(LibraryTest, TrashAndRestoreRoundTripNames)
+{
+    const Folder f = lib.createFolder(QStringLiteral("f"), std::nullopt);
+    Note n = lib.createNote(f.id, QStringLiteral("n"));
+    const QString original = n.filePath;
+    // a__b.md keeps its later "__" through the round trip.
+    const QString weird = abs(QStringLiteral("f/a__b.md"));
+    QFile::rename(n.filePath, weird);
+    n = n.copyWith({.filePath = weird});
+    notes.upsert(n);
+
+    const Note trashed = lib.moveToTrash(n);
+    EXPECT_EQ(trashed.filePath, abs(QStringLiteral(".trash/")) + n.id + QStringLiteral("__a__b.md"));
+    EXPECT_TRUE(trashed.deletedAt);
+    EXPECT_TRUE(search.search(QStringLiteral("n")).isEmpty()) << "gone from search at once";
+
+    write(weird, "someone took the name");
+    const Note restored = lib.restoreFromTrash(trashed);
+    EXPECT_EQ(restored.filePath, abs(QStringLiteral("f/a__b_1.md"))) << "a taken name is never replaced";
+    EXPECT_EQ(read(weird), QByteArray("someone took the name"));
+    EXPECT_FALSE(restored.deletedAt);
+    EXPECT_EQ(search.search(QStringLiteral("n")), QStringList{n.id});
+    EXPECT_EQ(history.page().front().action, QStringLiteral("restore"));
+    EXPECT_EQ(lib.restoreFromTrash(restored), restored) << "not trashed: unchanged";
+    (void)original;
+}
+
+TEST_F(LibraryTest, NoteTrashedWhileItsFileWasMissing)
+{
+    const Folder f = lib.createFolder(QStringLiteral("f"), std::nullopt);
+    const Note n = lib.createNote(f.id, QStringLiteral("Lost note"));
+    QFile::remove(n.filePath);
+    const Note trashed = lib.moveToTrash(n);
+    EXPECT_EQ(trashed.filePath, n.filePath) << "path unchanged";
+
+    // Another file now lies at the old path: destroying the trashed note must not delete it.
+    write(n.filePath, "a new file of the user");
+    const Note restored = lib.restoreFromTrash(trashed);
+    EXPECT_EQ(QFileInfo(restored.filePath).path(), abs(QStringLiteral("f")));
+    EXPECT_TRUE(QFileInfo(restored.filePath).fileName().startsWith(QStringLiteral("lost-note_")));
+    EXPECT_NE(restored.filePath, n.filePath);
+    EXPECT_EQ(read(n.filePath), QByteArray("a new file of the user"));
+
+    const Note again = lib.moveToTrash(restored);
+    lib.destroyNote(again.copyWith({.filePath = n.filePath}));
+    EXPECT_EQ(read(n.filePath), QByteArray("a new file of the user"));
+    EXPECT_FALSE(notes.byId(n.id));
+}
+
+TEST_F(LibraryTest, DestroyAndExpiry)
+{
+    const Note old = lib.createNote(std::nullopt, QStringLiteral("old"));
+    const Note recent = lib.createNote(std::nullopt, QStringLiteral("recent"));
+    const Note live = lib.createNote(std::nullopt, QStringLiteral("live"));
+    attachments.create(QStringLiteral("x.png"), old.id, 1);
+    const int64_t day = 24 * 3600 * 1000LL;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    Note t1 = lib.moveToTrash(old);
+    Note t2 = lib.moveToTrash(recent);
+    notes.upsert(t1.copyWith({.deletedAt = now - 31 * day}));
+    notes.upsert(t2.copyWith({.deletedAt = now - 29 * day}));
+
+    EXPECT_EQ(lib.cleanupExpiredTrash(), 1);
+    EXPECT_FALSE(notes.byId(old.id));
+    EXPECT_FALSE(QFileInfo::exists(t1.filePath));
+    EXPECT_TRUE(attachments.forNote(old.id).empty()) << "rows cascade";
+    EXPECT_TRUE(notes.byId(recent.id));
+    EXPECT_TRUE(QFileInfo::exists(t2.filePath));
+    EXPECT_TRUE(notes.byId(live.id));
+    EXPECT_EQ(history.page().front().action, QStringLiteral("destroy"));
+
+    QFile::remove(t2.filePath);
+    EXPECT_NO_THROW(lib.destroyNote(t2)) << "never fails because of the file";
+}
+
+TEST_F(LibraryTest, TrashByRelPathStaysInsideTheLibrary)
+{
+    const Folder f = lib.createFolder(QStringLiteral("f"), std::nullopt);
+    const Note n = lib.createNote(f.id, QStringLiteral("tracked"));
+    lib.trashByRelPath(QStringLiteral("f/") + QFileInfo(n.filePath).fileName());
+    EXPECT_TRUE(notes.byId(n.id)->deletedAt);
+
+    write(abs(QStringLiteral("f/loose.md")), "1");
+    write(abs(QStringLiteral("loose.md")), "2");
+    lib.trashByRelPath(QStringLiteral("f/loose.md"));
+    lib.trashByRelPath(QStringLiteral("loose.md"));
+    EXPECT_EQ(read(abs(QStringLiteral(".trash/loose.md"))), QByteArray("1"));
+    EXPECT_EQ(read(abs(QStringLiteral(".trash/loose_1.md"))), QByteArray("2")) << "never replaced in the trash";
+
+    // Paths that leave the library or name hidden or linked places are ignored.
+    write(tmp.path() + QStringLiteral("/outside.md"), "outside");
+    QDir().mkpath(tmp.path() + QStringLiteral("/elsewhere"));
+    write(tmp.path() + QStringLiteral("/elsewhere/x.md"), "x");
+    QFile::link(tmp.path() + QStringLiteral("/elsewhere"), abs(QStringLiteral("linkdir")));
+    QFile::link(tmp.path() + QStringLiteral("/outside.md"), abs(QStringLiteral("link.md")));
+    const QString attempts[] = {QStringLiteral("../outside.md"), QStringLiteral("f/../../outside.md"),
+                                tmp.path() + QStringLiteral("/outside.md"), QStringLiteral("linkdir/x.md"),
+                                QStringLiteral("link.md"), QStringLiteral(".history/history.db"),
+                                QStringLiteral("quillon.db"), QString(), QStringLiteral("f")};
+    const auto trashBefore = trashFiles();
+    for (const QString &p : attempts)
+        lib.trashByRelPath(p);
+    EXPECT_EQ(trashFiles(), trashBefore);
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + QStringLiteral("/outside.md")));
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + QStringLiteral("/elsewhere/x.md")));
+    EXPECT_TRUE(QFileInfo::exists(abs(QStringLiteral("quillon.db"))));
+    EXPECT_TRUE(QFileInfo(abs(QStringLiteral("f"))).isDir());
+}
+
+// ---- repair and rescan ----------------------------------------------------------------
+
+TEST_F(LibraryTest, RepairPathsOfALibraryCopiedFromAnotherAccount)
+{
+    write(abs(QStringLiteral("Work/a.md")), "a");
+    auto row = [&](const QString &id, const QString &path, int64_t created, std::optional<int64_t> deleted = {}) {
+        Note n;
+        n.id = id;
+        n.title = id;
+        n.filePath = path;
+        n.createdAt = created;
+        n.deletedAt = deleted;
+        notes.upsert(n);
+    };
+    row(QStringLiteral("older"), QStringLiteral("/Users/old/Documents/quillon_library/Work/a.md"), 1);
+    row(QStringLiteral("newer"), QStringLiteral("/home/x/quillon_library/Work/a.md"), 2);
+    row(QStringLiteral("trashed"), QStringLiteral("/Users/old/Documents/quillon_library/.trash/t__a.md"), 0, 5);
+    row(QStringLiteral("nomarker"), QStringLiteral("/somewhere/else/b.md"), 3);
+    row(QStringLiteral("escape"), QStringLiteral("/Users/old/quillon_library/../../etc/passwd"), 4, 5);
+    attachments.create(QStringLiteral("p.png"), QStringLiteral("newer"), 1);
+
+    lib.repairPaths();
+    EXPECT_EQ(notes.byId(QStringLiteral("older"))->filePath, abs(QStringLiteral("Work/a.md"))) << "older live row wins";
+    EXPECT_FALSE(notes.byId(QStringLiteral("newer")));
+    EXPECT_TRUE(attachments.forNote(QStringLiteral("newer")).empty());
+    EXPECT_EQ(notes.byId(QStringLiteral("trashed"))->filePath, abs(QStringLiteral(".trash/t__a.md")))
+        << "trashed rows are rebased and kept";
+    EXPECT_FALSE(notes.byId(QStringLiteral("nomarker"))) << "no marker, no file: dropped in the last step";
+    EXPECT_EQ(notes.byId(QStringLiteral("escape"))->filePath, QStringLiteral("/Users/old/quillon_library/../../etc/passwd"))
+        << "a repaired path never leaves the library";
+    EXPECT_TRUE(history.page().empty()) << "repair logs nothing";
+}
+
+TEST_F(LibraryTest, RescanFollowsTheDirectory)
+{
+    write(abs(QStringLiteral("Projects/2025/plan.md")), "\n# Plan for #2025\ntext");
+    write(abs(QStringLiteral("README.MD")), "readme");
+    write(abs(QStringLiteral("picture.png")), "png");
+    write(abs(QStringLiteral(".trash/x__gone.md")), "trashed");
+    write(abs(QStringLiteral(".hidden/h.md")), "hidden");
+    QDir().mkpath(tmp.path() + QStringLiteral("/elsewhere"));
+    write(tmp.path() + QStringLiteral("/elsewhere/linked.md"), "linked");
+    QFile::link(tmp.path() + QStringLiteral("/elsewhere"), abs(QStringLiteral("link")));
+    QFile::link(tmp.path() + QStringLiteral("/elsewhere/linked.md"), abs(QStringLiteral("l.md")));
+
+    lib.rescan();
+    const auto projects = folders.byPath(QStringLiteral("Projects"));
+    const auto y2025 = folders.byPath(QStringLiteral("Projects/2025"));
+    ASSERT_TRUE(projects && y2025);
+    EXPECT_EQ(y2025->parentId, projects->id);
+    EXPECT_EQ(y2025->name, QStringLiteral("2025"));
+    EXPECT_EQ(folders.listAll().size(), 2u) << "hidden and linked directories are not folders";
+    const auto plan = notes.byFilePath(abs(QStringLiteral("Projects/2025/plan.md")));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->title, QStringLiteral("Plan for #2025"));
+    EXPECT_EQ(plan->folderId, y2025->id);
+    EXPECT_EQ(tags.tagsOf(plan->id), QStringList{QStringLiteral("2025")});
+    EXPECT_TRUE(notes.byFilePath(abs(QStringLiteral("README.MD"))));
+    EXPECT_EQ(notes.listActive().size(), 2u);
+    EXPECT_TRUE(history.page().empty()) << "the rescan logs nothing";
+
+    // Unchanged library: nothing changes.
+    const auto before = notes.listActive();
+    lib.rescan();
+    EXPECT_EQ(notes.listActive(), before);
+
+    // A folder directory deleted by hand loses its row; its notes lose their folder.
+    const Note kept = lib.createNote(projects->id, QStringLiteral("kept"));
+    QDir(abs(QStringLiteral("Projects/2025"))).removeRecursively();
+    write(abs(QStringLiteral("Other/moved.md")), "x");
+    lib.rescan();
+    EXPECT_FALSE(folders.byPath(QStringLiteral("Projects/2025")));
+    EXPECT_TRUE(notes.byId(plan->id)) << "the rescan never deletes a note row";
+    EXPECT_EQ(notes.byId(plan->id)->folderId, std::nullopt);
+    lib.repairPaths();
+    EXPECT_FALSE(notes.byId(plan->id)) << "the next repair drops the row of the vanished file";
+
+    // A known note whose file lies in another folder's directory gets that folder.
+    Note wrong = *notes.byId(kept.id);
+    wrong.folderId = std::nullopt;
+    notes.upsert(wrong);
+    lib.rescan();
+    EXPECT_EQ(notes.byId(kept.id)->folderId, projects->id);
+}
+
+TEST_F(LibraryTest, RescanFailsAtAMalformedFileKeepingEarlierRows)
+{
+    // The walk lists a directory's own entries before entering its sub-directories.
+    write(abs(QStringLiteral("good.md")), "good");
+    write(abs(QStringLiteral("z/bad.md")), "bad \xFF\xFE");
+    EXPECT_THROW(lib.rescan(), Error);
+    EXPECT_TRUE(folders.byPath(QStringLiteral("z")));
+    EXPECT_TRUE(notes.byFilePath(abs(QStringLiteral("good.md"))));
+    EXPECT_FALSE(notes.byFilePath(abs(QStringLiteral("z/bad.md"))));
+}
+
+TEST_F(LibraryTest, InterruptedRelocationIsRepairedByTheNextRescan)
+{
+    const Folder a = lib.createFolder(QStringLiteral("a"), std::nullopt);
+    const Note n = lib.createNote(a.id, QStringLiteral("survivor #keep"));
+    // A stale row already holds the path "b" (its directory is gone), so the folder rows cannot
+    // be rewritten after the directory has been renamed: the relocation stops half way.
+    folders.upsert(Folder{newId(), std::nullopt, QStringLiteral("b"), QStringLiteral("b"), 1, 1});
+    EXPECT_THROW(lib.renameFolder(a, QStringLiteral("b")), Error);
+    EXPECT_TRUE(QFileInfo(abs(QStringLiteral("b"))).isDir());
+    EXPECT_EQ(folders.byId(a.id)->path, QStringLiteral("a")) << "rows are rewritten all or nothing";
+
+    lib.repairPaths();
+    lib.rescan();
+    EXPECT_FALSE(folders.byPath(QStringLiteral("a")));
+    const auto b = folders.byPath(QStringLiteral("b"));
+    ASSERT_TRUE(b);
+    const auto live = notes.listActive();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].folderId, b->id);
+    EXPECT_EQ(QFileInfo(live[0].filePath).path(), abs(QStringLiteral("b")));
+    EXPECT_EQ(lib.readBody(live[0]), QStringLiteral("survivor #keep"));
+    EXPECT_EQ(tags.tagsOf(live[0].id), QStringList{QStringLiteral("keep")});
+    (void)n;
+}
+
+} // namespace
