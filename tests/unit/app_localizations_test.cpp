@@ -17,15 +17,22 @@ using quillon::AppL10n;
 
 namespace {
 
-QStringList placeholders(const QString &text)
+// The placeholders a text holds, sorted: "%1 %2".
+std::string placeholders(const QString &text)
 {
     QStringList found;
     static const QRegularExpression re(QStringLiteral("%[1-9]"));
     for (auto it = re.globalMatch(text); it.hasNext();)
         found << it.next().captured();
     found.sort();
-    return found;
+    return found.join(u' ').toStdString();
 }
+
+// Leaves the process with the English catalogue whatever a test installed.
+class InstallTest : public ::testing::Test {
+protected:
+    void TearDown() override { AppL10n::install(QStringLiteral("en")); }
+};
 
 } // namespace
 
@@ -43,7 +50,27 @@ TEST(AppL10nCatalogue, KeysAreUniqueAndEnglishMatchesTheirArguments)
         QStringList expected;
         for (int i = 1; i <= key.arguments.size(); ++i)
             expected << QStringLiteral("%%1").arg(i);
-        EXPECT_EQ(placeholders(*text), expected) << key.id.toStdString();
+        EXPECT_EQ(placeholders(*text), expected.join(u' ').toStdString()) << key.id.toStdString();
+    }
+}
+
+TEST(AppL10nCatalogue, EveryLanguageHasEveryKeyWithTheEnglishPlaceholders)
+{
+    const AppL10n &en = AppL10n::load(QStringLiteral("en"));
+    for (const QString &language : AppL10n::supportedLanguages()) {
+        SCOPED_TRACE(language.toStdString());
+        const AppL10n &catalogue = AppL10n::load(language);
+        EXPECT_EQ(catalogue.language(), language);
+        for (const auto &key : AppL10n::keys()) {
+            const auto text = catalogue.find(key.id);
+            if (!text) {
+                ADD_FAILURE() << language.toStdString() << " lacks " << key.id.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(text->trimmed().isEmpty()) << key.id.toStdString();
+            EXPECT_EQ(placeholders(*text), placeholders(*en.find(key.id))) << key.id.toStdString();
+        }
+        EXPECT_EQ(catalogue.appTitle(), QStringLiteral("Quillon"));
     }
 }
 
@@ -69,6 +96,18 @@ TEST(AppL10nCatalogue, EnglishTextsAndArguments)
     };
     for (const auto &[actual, expected] : cases)
         EXPECT_EQ(actual, expected);
+}
+
+TEST(AppL10nCatalogue, OtherLanguagesReadTheirOwnTexts)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        {QStringLiteral("ru"), AppL10n::load(QStringLiteral("ru")).tabNotes(), QStringLiteral("Заметки")},
+        {QStringLiteral("de"), AppL10n::load(QStringLiteral("de")).tabTrash(), QStringLiteral("Papierkorb")},
+        {QStringLiteral("ru"), AppL10n::load(QStringLiteral("ru")).cloudYandex(), QStringLiteral("Яндекс.Диск")},
+        {QStringLiteral("zh"), AppL10n::load(QStringLiteral("zh")).cloudYandex(), QStringLiteral("Yandex.Disk")},
+    };
+    for (const auto &[language, actual, expected] : cases)
+        EXPECT_EQ(actual, expected) << language.toStdString();
 }
 
 TEST(AppL10nLocale, ResolvesLanguageCodeOnly)
@@ -122,3 +161,34 @@ TEST(AppL10nLocale, OverrideChoosesTheLanguage)
     qputenv("QUILLON_LANG", saved);
 }
 
+TEST_F(InstallTest, ArabicLaysOutRightToLeft)
+{
+    QWidget before;
+    const AppL10n &ar = AppL10n::install(QStringLiteral("ar"));
+    EXPECT_EQ(&AppL10n::of(), &ar);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QWidget after;
+    EXPECT_EQ(after.layoutDirection(), Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_EQ(before.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(QLocale().language(), QLocale::Arabic);
+    // qtTrId() serves the same catalogue.
+    EXPECT_EQ(qtTrId("tabNotes"), ar.tabNotes());
+
+    AppL10n::install(QStringLiteral("en"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(QWidget().layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(qtTrId("tabNotes"), QStringLiteral("Notes"));
+}
+
+TEST_F(InstallTest, QtStandardDialogsFollowTheLanguage)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"de", "Abbrechen"}, {"ru", "Отмена"}, {"en", "Cancel"}};
+    for (const auto &[language, cancel] : cases) {
+        AppL10n::install(QString::fromUtf8(language));
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QString::fromUtf8(cancel))
+            << language;
+    }
+}

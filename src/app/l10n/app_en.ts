@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
-    <name>AppL10n</name>
+    <name></name>
     <message id="drawClear">
         <source>Clear</source>
         <translation>Clear</translation>
