@@ -1,0 +1,169 @@
+// quillonctl end to end: the built binary run with QProcess against a temporary library.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "data/app_db.h"
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "data/tags_repo.h"
+
+using namespace quillon;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+    QJsonValue json() const
+    {
+        const auto doc = QJsonDocument::fromJson(out.toUtf8());
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+};
+
+class CtlTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString root = tmp.path() + QStringLiteral("/quillon_library");
+
+    Result ctl(QStringList args, const QByteArray &stdinBytes = {})
+    {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl"));
+        p.setArguments(QStringList{QStringLiteral("--library"), root} + args);
+        p.start();
+        EXPECT_TRUE(p.waitForStarted(10000)) << "quillonctl not found next to the test";
+        p.write(stdinBytes);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString ok(const QStringList &args, const QByteArray &stdinBytes = {})
+    {
+        const Result r = ctl(args, stdinBytes);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.out.trimmed();
+    }
+};
+
+TEST_F(CtlTest, NotesFromCreationToSearchAndHistory)
+{
+    ok({"mkdir", "Work/Отчёты"});
+    const QString id = ok({"new", "--folder", "Work/Отчёты", "-"}, "# Квартальный отчёт\n- [ ] send #q3\n");
+    ASSERT_EQ(id.size(), 36);
+    EXPECT_EQ(ok({"cat", id}), QStringLiteral("# Квартальный отчёт\n- [ ] send #q3"));
+    EXPECT_EQ(ok({"save", id.left(8), "-"}, "# Квартальный отчёт\n- [x] send #q3\n"), id);
+
+    EXPECT_EQ(ok({"search", "КВАРТАЛЬНЫЙ"}).split('\t').value(0), id);
+    const QJsonArray found = ctl({"--json", "search", "send"}).json().toArray();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]["title"].toString(), QStringLiteral("Квартальный отчёт"));
+
+    const QJsonObject listing = ctl({"--json", "ls", "Work/Отчёты"}).json().toObject();
+    ASSERT_EQ(listing["notes"].toArray().size(), 1);
+    EXPECT_EQ(listing["notes"][0]["id"].toString(), id);
+    EXPECT_EQ(ctl({"--json", "ls"}).json()["folders"][0]["path"].toString(), QStringLiteral("Work"));
+
+    QStringList actions;
+    for (const QJsonValue &e : ctl({"--json", "history"}).json().toArray())
+        actions.prepend(e["action"].toString());
+    EXPECT_EQ(actions, (QStringList{"folder_create", "folder_create", "create", "check", "edit"}));
+    const qint64 newest = ctl({"--json", "history"}).json()[0]["ts"].toInteger();
+    EXPECT_EQ(ctl({"--json", "history", "--before", QString::number(newest)}).json().toArray().size(), 4);
+    EXPECT_EQ(ctl({"--json", "days"}).json().toArray().size(), 1);
+}
+
+TEST_F(CtlTest, ErrorsExitWithOneAndTheirText)
+{
+    ok({"mkdir", "a/b"});
+    const Result subtree = ctl({"mv-folder", "a", "a/b"});
+    EXPECT_EQ(subtree.code, 1);
+    EXPECT_EQ(subtree.err.trimmed(), QStringLiteral("Bad state: cannot move a folder into its own subtree"));
+    EXPECT_EQ(subtree.out, QString());
+
+    const Result exists = ctl({"rename-folder", "a/b", "b"});
+    EXPECT_EQ(exists.code, 1);
+    EXPECT_EQ(exists.err.trimmed(), QStringLiteral("Bad state: \"a/b\" already exists"));
+
+    const Result missing = ctl({"cat", "00000000-0000-4000-8000-000000000000"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err.trimmed(), QStringLiteral("no note with id 00000000-0000-4000-8000-000000000000"));
+
+    EXPECT_EQ(ctl({"frobnicate"}).code, 1);
+    EXPECT_EQ(ctl({"new", "--folder", "nope", "x"}).err.trimmed(), QStringLiteral("no folder \"nope\""));
+
+    QFile bad(tmp.path() + QStringLiteral("/bad.md"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("caf\xE9");
+    bad.close();
+    const Result import = ctl({"import", bad.fileName()});
+    EXPECT_EQ(import.code, 1);
+    EXPECT_TRUE(import.err.contains(QStringLiteral("not valid UTF-8"))) << import.err.toStdString();
+    EXPECT_EQ(ctl({"ls"}).out, QStringLiteral("a/\n")) << "nothing imported";
+}
+
+TEST_F(CtlTest, TrashRestoreDestroyAndRescan)
+{
+    const QString id = ok({"new", "Keep me"});
+    ok({"trash", id});
+    EXPECT_EQ(ok({"search", "keep"}), QString());
+    EXPECT_EQ(ok({"trashed"}).split('\t').value(0), id);
+    ok({"restore", id});
+    EXPECT_EQ(ok({"search", "keep"}).split('\t').value(0), id);
+    EXPECT_EQ(ctl({"destroy", id}).err.trimmed(), QStringLiteral("Bad state: only a note in the trash can be destroyed"));
+    ok({"trash", id});
+    ok({"destroy", id});
+    EXPECT_EQ(ok({"trashed"}), QString());
+
+    // Files dropped in by hand appear after rescan and become searchable after reconcile.
+    QDir().mkpath(root + QStringLiteral("/Inbox"));
+    QFile f(root + QStringLiteral("/Inbox/dropped.md"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# Dropped\nneedle in a haystack");
+    f.close();
+    ok({"repair"});
+    ok({"rescan"});
+    EXPECT_EQ(ctl({"--json", "ls", "Inbox"}).json()["notes"][0]["title"].toString(), QStringLiteral("Dropped"));
+    EXPECT_EQ(ok({"reconcile"}), QStringLiteral("1"));
+    EXPECT_EQ(ok({"search", "needle"}).split('\t').value(1), QStringLiteral("Dropped"));
+}
+
+TEST_F(CtlTest, WorksBesideAnOpenApplication)
+{
+    // The application's own connections stay open (WAL) while the companion writes.
+    AppDb appDb(root);
+    NotesRepo notes(appDb);
+    FoldersRepo folders(appDb);
+    TagsRepo tags(appDb);
+    HistoryService history(appDb);
+    SearchIndexService search(appDb);
+    LibraryStorage lib(appDb, notes, folders, tags, history, search);
+    const Note mine = lib.createNote(std::nullopt, QStringLiteral("from the app"));
+    history.page();
+
+    const QString id = ok({"new", "from the command line"});
+    EXPECT_TRUE(notes.byId(id)) << "the application sees the companion's note";
+    EXPECT_EQ(ok({"cat", mine.id}), QStringLiteral("from the app"));
+    lib.saveBody(mine, QStringLiteral("changed in the app"));
+    EXPECT_EQ(ok({"search", "changed"}).split('\t').value(0), mine.id);
+    const auto events = history.page();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const HistoryEvent &e) { return e.noteId == id; }))
+        << "both write one history";
+}
+
+} // namespace
