@@ -205,6 +205,10 @@ TEST_F(LibraryTest, FolderRefusals)
     EXPECT_EQ(stateError([&] { lib.renameFolder(a, QStringLiteral("..")); }),
               QStringLiteral("Bad state: \"..\" is not a valid folder name"));
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/escape")));
+    const Folder orphan = lib.createFolder(QStringLiteral("orphan"), QStringLiteral("gone-parent-id"));
+    EXPECT_EQ(orphan.path, QStringLiteral("orphan"));
+    EXPECT_EQ(folders.byId(orphan.id), orphan);
+    lib.deleteFolderToTrash(orphan);
     EXPECT_EQ(folders.listAll().size(), 3u) << "nothing changed by a refusal";
 
     // Top-level folder to the top level: unchanged, nothing logged.

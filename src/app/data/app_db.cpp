@@ -109,6 +109,11 @@ void AppDb::useWal(Database &db)
     // WAL lets the command-line companion read and write while the application is open.
     Statement mode(db, QStringLiteral("PRAGMA journal_mode = WAL"));
     mode.exec();
+    // With WAL, NORMAL syncs at checkpoints instead of at every commit: a power cut can lose
+    // the last commits but never corrupts the file. Note files themselves are flushed by
+    // files::writeAtomic, and the rescan rebuilds rows from them; a save costs one disk sync
+    // for the text instead of one per database written.
+    db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 void AppDb::createSchema(Database &db)

@@ -246,7 +246,8 @@ Folder LibraryStorage::createFolder(const QString &name, const std::optional<QSt
         parent = folders_.byId(*parentId);
     const QString rel = parent ? files::joinRel(parent->path, name) : name;
     makeDir(libraryRoot() + QLatin1Char('/') + rel);
-    const Folder folder{newId(), parentId, name, rel, now, now};
+    // A parent deleted meanwhile makes a top-level folder, whose row names no parent.
+    const Folder folder{newId(), parent ? std::optional<QString>(parent->id) : std::nullopt, name, rel, now, now};
     folders_.upsert(folder);
     logEvent(QStringLiteral("folder_create"), name, std::nullopt, rel);
     return folder;
@@ -618,7 +619,7 @@ void LibraryStorage::rescan()
     auto write = [&] {
         if (!tx)
             tx.emplace(db);
-        if (++pending >= 500) {
+        if (++pending >= 5000) {
             tx->commit();
             tx.reset();
             pending = 0;
