@@ -257,9 +257,14 @@ TEST_F(LibraryTest, DeleteFolderTrashesEveryNoteBelowIt)
     EXPECT_EQ(notes.byId(three.id)->folderId, std::nullopt) << "the foreign key clears the folder";
     EXPECT_TRUE(QFileInfo::exists(outside.filePath));
 
-    // Restoring puts a note of a deleted folder into the library directory.
-    const Note restored = lib.restoreFromTrash(*notes.byId(three.id));
+    // Restoring puts a note of a deleted folder into the library directory, also from a
+    // record read before the folder went.
+    Note stale = *notes.byId(three.id);
+    stale.folderId = sub.id;
+    const Note restored = lib.restoreFromTrash(stale);
     EXPECT_EQ(QFileInfo(restored.filePath).path(), root);
+    EXPECT_EQ(restored.folderId, std::nullopt);
+    EXPECT_EQ(notes.byId(three.id), restored);
     EXPECT_EQ(lib.readBody(restored), QStringLiteral("three"));
 }
 

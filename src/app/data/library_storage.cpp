@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
@@ -478,12 +481,15 @@ Note LibraryStorage::restoreFromTrash(const Note &note)
 {
     if (!note.deletedAt)
         return note;
-    const QString dir = dirFor(note.folderId);
+    // A folder deleted meanwhile: back to the library directory, without a folder.
+    const auto [dir, folder] = placeFor(note.folderId);
     makeDir(dir);
-    const QString trashedName = QFileInfo(note.filePath).fileName();
+    const QFileInfo trashed(note.filePath);
+    const bool inTrash = trashed.path() == trashDir();
+    const QString trashedName = trashed.fileName();
     const qsizetype sep = trashedName.indexOf(QStringLiteral("__"));
     QString target;
-    if (sep >= 0 && sep + 2 < trashedName.size()) {
+    if (inTrash && sep >= 0 && sep + 2 < trashedName.size()) {
         target = freePathFor(dir, trashedName.mid(sep + 2));
     } else {
         // Trashed while its file was missing: the stored path names no trashed file, so the
@@ -491,11 +497,10 @@ Note LibraryStorage::restoreFromTrash(const Note &note)
         const QString slug = notetext::slugForFile(note.firstLine.isEmpty() ? QStringLiteral("note") : note.firstLine);
         target = freePath(dir, slug + QLatin1Char('_') + notetext::stamp(nowMs()), QStringLiteral(".md"));
     }
-    const QString trash = trashDir();
-    const bool inTrash = QFileInfo(note.filePath).path() == trash;
-    if (inTrash && QFileInfo(note.filePath).isFile())
+    if (inTrash && trashed.isFile())
         renameFile(note.filePath, target);
-    const Note restored = note.copyWith({.filePath = target, .updatedAt = nowMs(), .clearDeletedAt = true});
+    Note restored = note.copyWith({.filePath = target, .updatedAt = nowMs(), .clearDeletedAt = true});
+    restored.folderId = folder;
     notes_.upsert(restored);
     logEvent(QStringLiteral("restore"), restored.title, restored.id, relDir(target));
     searchIndex_.upsert(restored, readBody(restored));
@@ -582,7 +587,8 @@ void LibraryStorage::repairPaths()
             live.push_back({st.text(0), st.text(1)});
     }
     for (const Row &r : live) {
-        if (!QFileInfo::exists(r.path)) {
+        // access(2) directly: this runs over every live note at each launch.
+        if (::access(QFile::encodeName(r.path).constData(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
             drop.reset();
             drop.bindAll(r.id).exec();
         }
