@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
+#include <optional>
+
 namespace quillon::test {
 
 class TempHome {
@@ -18,8 +21,44 @@ public:
     static QString libraryRoot();
 };
 
-// Runs a task to completion on a nested event loop.
-template <typename T> T run(QCoro::Task<T> &&task) { return QCoro::waitFor(std::move(task)); }
-inline void run(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+namespace detail {
+// QCoro::waitFor never returns when the task throws: the error is caught here and rethrown
+// by run() after the nested loop ended.
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error)
+{
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+inline QCoro::Task<void> capture(QCoro::Task<void> task, std::exception_ptr &error)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+} // namespace detail
+
+// Runs a task to completion on a nested event loop; its error is rethrown.
+template <typename T> T run(QCoro::Task<T> &&task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    QCoro::waitFor(detail::capture(std::move(task), value, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+inline void run(QCoro::Task<void> &&task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::capture(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 } // namespace quillon::test
