@@ -39,10 +39,6 @@ Database &SideDatabase::connection()
     // WAL lets the command-line companion write while the application is open; the file
     // is checkpointed before every upload so the main file alone holds everything.
     AppDb::useWal(*db);
-    // In WAL mode NORMAL never corrupts the file; a power cut may only lose the last few
-    // events or index entries (the index is rebuilt by reconcile). It spares every logged
-    // action a sync of the log to disk.
-    db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     if (version == 0) {
         Transaction tx(*db);
         createSchema_(*db);

@@ -1,0 +1,274 @@
+// Search index and history log: search for a rare word on generated libraries of 10k and
+// 100k notes beside `rg -l -i` over the same files, the first reconcile of those libraries,
+// and history paging, logging and the day list on a log of 1M events. Figures only.
+//
+// Run: build/bin/search_history_bench [--benchmark_filter=...]. Libraries are generated once
+// per run in a temporary directory (QUILLON_BENCH_DIR overrides its parent).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "data/app_db.h"
+#include "data/history_service.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "generator/library_generator.h"
+#include "util/files.h"
+
+using namespace quillon;
+using quillon::bench::LibraryGenerator;
+
+namespace {
+
+QTemporaryDir &benchDir()
+{
+    static QTemporaryDir dir(qEnvironmentVariable("QUILLON_BENCH_DIR", QDir::tempPath()) +
+                             QStringLiteral("/quillon-search-bench-XXXXXX"));
+    return dir;
+}
+
+QString readText(const Note &note)
+{
+    try {
+        return QString::fromUtf8(files::readAll(note.filePath));
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+struct Library {
+    QString root;
+    std::unique_ptr<AppDb> db;
+    std::unique_ptr<NotesRepo> notes;
+    std::unique_ptr<SearchIndexService> search;
+
+    void open()
+    {
+        db = std::make_unique<AppDb>(root);
+        db->open();
+        notes = std::make_unique<NotesRepo>(*db);
+        search = std::make_unique<SearchIndexService>(*db);
+    }
+    void close()
+    {
+        search.reset();
+        notes.reset();
+        db.reset();
+    }
+};
+
+// A generated library with its rows and a full search index, one per size.
+Library &library(int notes)
+{
+    static std::map<int, std::unique_ptr<Library>> cache;
+    auto &slot = cache[notes];
+    if (!slot) {
+        slot = std::make_unique<Library>();
+        slot->root = benchDir().path() + QStringLiteral("/lib%1/quillon_library").arg(notes);
+        std::fprintf(stderr, "[bench] generating %d notes in %s\n", notes, qPrintable(slot->root));
+        LibraryGenerator::generate(slot->root, {.notes = notes});
+        slot->open();
+        slot->search->reconcile(*slot->notes, readText);
+    }
+    return *slot;
+}
+
+void runShell(benchmark::State &state, const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    // rg exits 1 when nothing matched; only 2 is an error.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1)
+        state.SkipWithError(qPrintable(program + QStringLiteral(" failed: ") +
+                                       QString::fromUtf8(p.readAllStandardError())));
+    state.counters["hits"] = double(p.readAllStandardOutput().count('\n'));
+}
+
+void BM_SearchRareWord(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    const QString word = LibraryGenerator::rareWord().toUpper();
+    qsizetype hits = 0;
+    for (auto _ : state)
+        hits = lib.search->search(word).size();
+    state.counters["hits"] = double(hits);
+}
+
+// ripgrep over the same note files, listing the matching files, ignoring case.
+void BM_RipgrepRareWord(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    const QStringList args = {QStringLiteral("-l"), QStringLiteral("-i"), LibraryGenerator::rareWord(), lib.root};
+    for (auto _ : state)
+        runShell(state, QStringLiteral("rg"), args);
+}
+
+// A word in most notes: the scan stops after 200 matches in updated_at order.
+void BM_SearchCommonWord(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    qsizetype hits = 0;
+    for (auto _ : state)
+        hits = lib.search->search(QStringLiteral("Meeting")).size();
+    state.counters["hits"] = double(hits);
+}
+
+// A query with a wildcard cannot use the plain substring path.
+void BM_SearchWildcard(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    qsizetype hits = 0;
+    for (auto _ : state)
+        hits = lib.search->search(QStringLiteral("quokka%lantern")).size();
+    state.counters["hits"] = double(hits);
+}
+
+// The first launch on a library with no search.db: every note read and indexed.
+void BM_ReconcileFromEmpty(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    const QString path = lib.search->dbPath();
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.search.reset();
+        for (const char *side : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(side));
+        lib.search = std::make_unique<SearchIndexService>(*lib.db);
+        state.ResumeTiming();
+        written = lib.search->reconcile(*lib.notes, readText);
+    }
+    state.counters["written"] = written;
+}
+
+// Every later launch: the index already matches.
+void BM_ReconcileUnchanged(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    int written = 0;
+    for (auto _ : state)
+        written = lib.search->reconcile(*lib.notes, readText);
+    state.counters["written"] = written;
+}
+
+// A history log of 1M events over about three years, made directly in SQL.
+struct History {
+    std::unique_ptr<AppDb> db;
+    std::unique_ptr<HistoryService> history;
+    int64_t newest = 0;
+};
+
+History &history()
+{
+    static std::unique_ptr<History> h;
+    if (!h) {
+        h = std::make_unique<History>();
+        const QString root = benchDir().path() + QStringLiteral("/history/quillon_library");
+        h->db = std::make_unique<AppDb>(root);
+        h->db->open();
+        h->history = std::make_unique<HistoryService>(*h->db);
+        h->history->page(); // creates the file
+        std::fprintf(stderr, "[bench] writing 1M history events\n");
+        Database c(h->history->dbPath());
+        Transaction tx(c);
+        Statement ins(c, QStringLiteral("INSERT INTO events (ts, action, note_id, title, folder_path, snippet) "
+                                        "VALUES (?, ?, ?, ?, ?, ?)"));
+        const char *actions[] = {"open", "edit", "check", "create", "move", "trash"};
+        const int64_t start = 1'600'000'000'000;
+        int64_t ts = start;
+        for (int i = 0; i < 1'000'000; ++i) {
+            ts += 1 + (i * 7919) % 180'000; // 0-3 minutes apart, sometimes within one ms
+            ins.reset();
+            ins.bindAll(ts, QString::fromLatin1(actions[i % 6]),
+                        QStringLiteral("00000000-0000-4000-8000-%1").arg(i % 5000, 12, 10, QLatin1Char('0')),
+                        QStringLiteral("Note title %1").arg(i % 5000), QStringLiteral("Work/Plans"),
+                        i % 6 == 1 ? QStringLiteral("changed line of text") : QString());
+            ins.exec();
+        }
+        tx.commit();
+        h->newest = ts;
+    }
+    return *h;
+}
+
+void BM_HistoryPageNewest(benchmark::State &state)
+{
+    History &h = history();
+    size_t n = 0;
+    for (auto _ : state)
+        n = h.history->page().size();
+    state.counters["events"] = double(n);
+}
+
+// Deep in the log, as after scrolling or jumping to an old day.
+void BM_HistoryPageDeep(benchmark::State &state)
+{
+    History &h = history();
+    const int64_t before = h.newest - (h.newest - 1'600'000'000'000) / 2;
+    size_t n = 0;
+    for (auto _ : state)
+        n = h.history->page(before).size();
+    state.counters["events"] = double(n);
+}
+
+void BM_HistoryScrollTwentyPages(benchmark::State &state)
+{
+    History &h = history();
+    for (auto _ : state) {
+        std::optional<int64_t> before;
+        for (int i = 0; i < 20; ++i)
+            before = h.history->page(before).back().ts;
+    }
+}
+
+void BM_HistoryDaysWithEvents(benchmark::State &state)
+{
+    History &h = history();
+    size_t days = 0;
+    for (auto _ : state)
+        days = h.history->daysWithEvents().size();
+    state.counters["days"] = double(days);
+}
+
+// One "edit" with a 10 KB snapshot into the 1M-event log.
+void BM_HistoryLogEdit(benchmark::State &state)
+{
+    History &h = history();
+    const QString body = LibraryGenerator::noteText(3, 1, 10 * 1024);
+    for (auto _ : state)
+        h.history->log(QStringLiteral("edit"), QStringLiteral("Bench"), QStringLiteral("bench-note"),
+                       QStringLiteral("Work"), QStringLiteral("line"), body);
+}
+
+void sizes(benchmark::internal::Benchmark *b) { b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
+
+BENCHMARK(BM_SearchRareWord)->Apply(sizes)->MinTime(1.0);
+BENCHMARK(BM_RipgrepRareWord)->Apply(sizes)->MinTime(1.0);
+BENCHMARK(BM_SearchCommonWord)->Apply(sizes);
+BENCHMARK(BM_SearchWildcard)->Apply(sizes);
+BENCHMARK(BM_ReconcileUnchanged)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_ReconcileFromEmpty)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_HistoryPageNewest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryPageDeep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryScrollTwentyPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryDaysWithEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HistoryLogEdit)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

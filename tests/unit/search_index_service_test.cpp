@@ -1,0 +1,267 @@
+// The search index: Unicode lower-casing, LIKE wildcards, ordering and the 200 cap,
+// reconcile against the notes table, and the newer-wins cloud merge.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "fakes/memory_cloud.h"
+#include "support/temp_home.h"
+#include "util/files.h"
+
+using namespace quillon;
+using test::MemoryCloudStorage;
+
+namespace {
+
+QString idFor(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
+Note makeNote(int n, const QString &title, int64_t updatedAt)
+{
+    Note note;
+    note.id = idFor(n);
+    note.title = title;
+    note.firstLine = title;
+    note.filePath = QStringLiteral("/lib/n%1.md").arg(n);
+    note.createdAt = 1;
+    note.updatedAt = updatedAt;
+    note.openedAt = updatedAt;
+    return note;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    SearchIndexService index{db};
+
+    int rows()
+    {
+        Database c(index.dbPath());
+        Statement st(c, QStringLiteral("SELECT count(*) FROM note_index"));
+        st.step();
+        return int(st.int64(0));
+    }
+};
+
+} // namespace
+
+TEST_F(SearchTest, OpensItsOwnVersionedDatabaseInTheHistoryDirectory)
+{
+    EXPECT_EQ(index.dbPath(), dir.path() + QStringLiteral("/lib/.history/search.db"));
+    EXPECT_TRUE(index.search(QStringLiteral("x")).isEmpty());
+    Database c(index.dbPath());
+    EXPECT_EQ(c.userVersion(), 1);
+    Statement cols(c, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('note_index')"));
+    ASSERT_TRUE(cols.step());
+    EXPECT_EQ(cols.text(0), QStringLiteral("note_id,title,title_lc,body_lc,updated_at"));
+    EXPECT_FALSE(index.uploadPending());
+}
+
+TEST_F(SearchTest, MatchesIgnoreCaseInEveryScript)
+{
+    index.upsert(makeNote(1, QStringLiteral("Заметка"), 10), QStringLiteral("# Заметка\n\nПривет, мир!"));
+    index.upsert(makeNote(2, QStringLiteral("Greek"), 20), QStringLiteral("ΟΔΥΣΣΕΥΣ and Straße"));
+    index.upsert(makeNote(3, QStringLiteral("Plain"), 30), QStringLiteral("Hello World"));
+    EXPECT_TRUE(index.uploadPending());
+
+    struct Case {
+        const char *query;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"привет", {idFor(1)}},
+        {"ПРИВЕТ", {idFor(1)}},
+        {"Привет", {idFor(1)}},
+        {"пРиВеТ, МИР", {idFor(1)}},
+        {"ЗАМЕТКА", {idFor(1)}},           // title and body
+        {"одуссеус", {}},                  // different letters: no match
+        {"οδυσσευσ", {idFor(2)}},          // Greek capitals lower-cased
+        {"ΟΔΥΣΣΕΥΣ", {idFor(2)}},
+        {"STRASSE", {}},                   // lower-casing, not case folding
+        {"STRAßE", {idFor(2)}},
+        {"hello world", {idFor(3)}},
+        {"e", {idFor(3), idFor(2)}},       // newest first
+        {"", {idFor(3), idFor(2), idFor(1)}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(index.search(QString::fromUtf8(c.query)), c.ids) << c.query;
+}
+
+TEST_F(SearchTest, PercentAndUnderscoreInTheQueryAreWildcards)
+{
+    index.upsert(makeNote(1, QStringLiteral("Prices"), 10), QStringLiteral("costs 500 rubles"));
+    index.upsert(makeNote(2, QStringLiteral("Sale"), 20), QStringLiteral("50% off"));
+    index.upsert(makeNote(3, QStringLiteral("Code"), 30), QStringLiteral("call my_func()"));
+    struct Case {
+        const char *query;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"50%", {idFor(2), idFor(1)}},      // "%" matches the "0" of 500 too
+        {"5_0", {idFor(1)}},                // "_" is any one character
+        {"my_func", {idFor(3)}},
+        {"my%()", {idFor(3)}},
+        {"%", {idFor(3), idFor(2), idFor(1)}},
+        {"'; DROP TABLE note_index; --", {}}, // bound, never spliced
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(index.search(QString::fromUtf8(c.query)), c.ids) << c.query;
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(SearchTest, AnswersAtMost200NewestFirst)
+{
+    for (int i = 0; i < 250; ++i)
+        index.upsert(makeNote(i, QStringLiteral("n"), 1000 + (i * 37) % 250), QStringLiteral("common word"));
+    const QStringList ids = index.search(QStringLiteral("COMMON"));
+    ASSERT_EQ(ids.size(), 200);
+    // updated_at = 1000 + (i*37 mod 250) is a permutation: the newest is i with 37i ≡ 249.
+    QStringList expected;
+    for (int u = 249; u >= 50; --u)
+        for (int i = 0; i < 250; ++i)
+            if ((i * 37) % 250 == u)
+                expected << idFor(i);
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(SearchTest, UpsertReplacesAndRemoveDropsAtOnce)
+{
+    index.upsert(makeNote(1, QStringLiteral("One"), 10), QStringLiteral("apple"));
+    index.upsert(makeNote(1, QStringLiteral("One"), 11), QStringLiteral("banana"));
+    EXPECT_TRUE(index.search(QStringLiteral("apple")).isEmpty());
+    EXPECT_EQ(index.search(QStringLiteral("banana")), QStringList{idFor(1)});
+    EXPECT_EQ(rows(), 1);
+    index.remove(idFor(1));
+    EXPECT_TRUE(index.search(QStringLiteral("banana")).isEmpty());
+    index.remove(idFor(99)); // no entry: no error
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(SearchTest, ReconcileIndexesMissingAndStaleNotesAndDropsTheRest)
+{
+    NotesRepo notes(db);
+    QHash<QString, QString> bodies;
+    int reads = 0;
+    auto read = [&](const Note &n) {
+        ++reads;
+        return bodies.value(n.id);
+    };
+    for (int i = 1; i <= 5; ++i) {
+        notes.upsert(makeNote(i, QStringLiteral("Note %1").arg(i), 100));
+        bodies[idFor(i)] = QStringLiteral("Body %1 ЁЖ").arg(i);
+    }
+    EXPECT_EQ(index.reconcile(notes, read), 5);
+    EXPECT_EQ(reads, 5);
+    EXPECT_EQ(index.search(QStringLiteral("body 3 ёж")), QStringList{idFor(3)});
+
+    // Already in line: nothing is read or written, and nothing waits for upload.
+    SearchIndexService fresh(db);
+    reads = 0;
+    EXPECT_EQ(fresh.reconcile(notes, read), 0);
+    EXPECT_EQ(reads, 0);
+    EXPECT_FALSE(fresh.uploadPending());
+
+    // Note 2 changed, note 3 trashed, note 4 destroyed, an entry from another computer,
+    // note 5 indexed newer than its row (left alone), note 6 new.
+    bodies[idFor(2)] = QStringLiteral("changed text");
+    notes.upsert(makeNote(2, QStringLiteral("Note 2"), 200));
+    notes.upsert(makeNote(3, QStringLiteral("Note 3"), 100).copyWith({.deletedAt = 300}));
+    notes.deleteRow(idFor(4));
+    fresh.upsert(makeNote(77, QStringLiteral("elsewhere"), 5), QStringLiteral("remote"));
+    fresh.upsert(makeNote(5, QStringLiteral("Note 5"), 500), QStringLiteral("newer in index"));
+    notes.upsert(makeNote(6, QStringLiteral("Note 6"), 100));
+    bodies[idFor(6)] = QStringLiteral("six");
+    reads = 0;
+    EXPECT_EQ(fresh.reconcile(notes, read), 5); // 2 and 6 written; 3, 4 and 77 removed
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(fresh.search(QStringLiteral("changed")), QStringList{idFor(2)});
+    EXPECT_EQ(fresh.search(QStringLiteral("newer in index")), QStringList{idFor(5)});
+    EXPECT_TRUE(fresh.search(QStringLiteral("body 3")).isEmpty());
+    EXPECT_TRUE(fresh.search(QStringLiteral("remote")).isEmpty());
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST_F(SearchTest, ReconcileStopsAtTheFirstErrorKeepingEarlierEntries)
+{
+    NotesRepo notes(db);
+    for (int i = 1; i <= 4; ++i)
+        notes.upsert(makeNote(i, QStringLiteral("N"), 100));
+    // listActive answers most recently opened first; all equal here, so count reads.
+    int reads = 0;
+    auto read = [&](const Note &) -> QString {
+        if (++reads == 3)
+            throw Error(QStringLiteral("cannot read"));
+        return QStringLiteral("text");
+    };
+    EXPECT_THROW(index.reconcile(notes, read), Error);
+    EXPECT_EQ(rows(), 2);
+    // The next run picks up the rest.
+    EXPECT_EQ(index.reconcile(notes, [](const Note &) { return QStringLiteral("text"); }), 2);
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST(SearchMergeTest, TheNewerEntryWinsAndATieKeepsTheLocalOne)
+{
+    QTemporaryDir dir;
+    AppDb dbA(dir.path() + QStringLiteral("/a"));
+    AppDb dbB(dir.path() + QStringLiteral("/b"));
+    SearchIndexService a(dbA);
+    SearchIndexService b(dbB);
+    MemoryCloudStorage cloud(QStringLiteral("yandex-disk"));
+    const std::vector<CloudStorage *> clouds{&cloud};
+
+    a.upsert(makeNote(1, QStringLiteral("tie"), 10), QStringLiteral("local one"));
+    a.upsert(makeNote(2, QStringLiteral("older"), 10), QStringLiteral("local two"));
+    a.upsert(makeNote(3, QStringLiteral("newer"), 10), QStringLiteral("local three"));
+
+    b.upsert(makeNote(1, QStringLiteral("tie"), 10), QStringLiteral("remote one"));
+    b.upsert(makeNote(2, QStringLiteral("older"), 9), QStringLiteral("remote two"));
+    b.upsert(makeNote(3, QStringLiteral("newer"), 11), QStringLiteral("remote three"));
+    b.upsert(makeNote(4, QStringLiteral("only remote"), 1), QStringLiteral("remote four"));
+    test::run(b.syncWithCloud(clouds));
+    EXPECT_FALSE(b.uploadPending());
+
+    for (int round = 0; round < 2; ++round) {
+        test::run(a.syncWithCloud(clouds));
+        EXPECT_FALSE(a.uploadPending());
+        EXPECT_EQ(a.search(QStringLiteral("one")), QStringList{idFor(1)});
+        EXPECT_EQ(a.search(QStringLiteral("local one")), QStringList{idFor(1)}) << "a tie keeps the local entry";
+        EXPECT_EQ(a.search(QStringLiteral("local two")), QStringList{idFor(2)}) << "an older remote loses";
+        EXPECT_EQ(a.search(QStringLiteral("remote three")), QStringList{idFor(3)}) << "a newer remote wins";
+        EXPECT_EQ(a.search(QStringLiteral("remote four")), QStringList{idFor(4)}) << "a missing entry is added";
+        EXPECT_EQ(a.search(QStringLiteral("%")).size(), 4);
+    }
+    EXPECT_FALSE(QFile::exists(a.dbPath() + QStringLiteral(".remote")));
+
+    // B gets A's result back: the newer local three stays, the tie keeps B's own text.
+    test::run(b.syncWithCloud(clouds));
+    EXPECT_EQ(b.search(QStringLiteral("remote one")), QStringList{idFor(1)});
+    EXPECT_EQ(b.search(QStringLiteral("local two")), QStringList{idFor(2)});
+    EXPECT_EQ(b.search(QStringLiteral("remote three")), QStringList{idFor(3)});
+}
+
+TEST(SearchMergeTest, PushIfDirtyOnlyActsOnUnsentChanges)
+{
+    QTemporaryDir dir;
+    AppDb db(dir.path() + QStringLiteral("/a"));
+    SearchIndexService index(db);
+    MemoryCloudStorage cloud;
+    using Op = MemoryCloudStorage::Op;
+    test::run(index.pushIfDirty({&cloud}));
+    EXPECT_EQ(cloud.calls(Op::ReadFile), 0);
+    index.upsert(makeNote(1, QStringLiteral("t"), 1), QStringLiteral("x"));
+    cloud.disconnect();
+    test::run(index.pushIfDirty({&cloud}));
+    EXPECT_TRUE(index.uploadPending());
+    EXPECT_EQ(cloud.calls(Op::ReadFile), 0) << "a disconnected cloud is not asked";
+    cloud.connect();
+    test::run(index.pushIfDirty({&cloud}));
+    EXPECT_FALSE(index.uploadPending());
+    EXPECT_TRUE(cloud.hasFile(QStringLiteral("search.db")));
+    index.remove(idFor(1));
+    EXPECT_TRUE(index.uploadPending());
+}
