@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace quillon {
 
 Database::Database(const QString &path) : path_(path)
@@ -22,8 +24,32 @@ Database::Database(const QString &path) : path_(path)
 
 Database::~Database()
 {
+    for (sqlite3_stmt *st : std::as_const(idle_))
+        sqlite3_finalize(st);
     if (db_)
         sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt *Database::takeCached(const QByteArray &sql)
+{
+    auto it = idle_.find(sql);
+    if (it == idle_.end())
+        return nullptr;
+    sqlite3_stmt *st = it.value();
+    idle_.erase(it);
+    return st;
+}
+
+void Database::giveBack(const QByteArray &sql, sqlite3_stmt *stmt)
+{
+    constexpr qsizetype kMaxCached = 64;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (idle_.size() >= kMaxCached || idle_.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    idle_.insert(sql, stmt);
 }
 
 void Database::fail(int code, const QString &what) const
@@ -57,15 +83,17 @@ void Database::setUserVersion(int version)
 int Database::changes() const { return sqlite3_changes(db_); }
 int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
-Statement::Statement(Database &db, const QString &sql) : db_(&db)
+Statement::Statement(Database &db, const QString &sql) : db_(&db), sql_(sql.toUtf8())
 {
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt_, nullptr);
+    stmt_ = db.takeCached(sql_);
+    if (stmt_)
+        return;
+    const int rc = sqlite3_prepare_v2(db.handle(), sql_.constData(), int(sql_.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK)
         db.fail(rc, QStringLiteral("SQL error"));
 }
 
-Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_)
+Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_), sql_(std::move(other.sql_))
 {
     other.stmt_ = nullptr;
 }
@@ -73,7 +101,7 @@ Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.s
 Statement::~Statement()
 {
     if (stmt_)
-        sqlite3_finalize(stmt_);
+        db_->giveBack(sql_, stmt_);
 }
 
 Statement &Statement::bind(int index, const QString &value)

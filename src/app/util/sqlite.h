@@ -3,6 +3,7 @@
 // binding, transactions and the user version. Every query of the application goes through
 // Statement, so values are always bound, never spliced into SQL text.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -73,6 +74,7 @@ public:
 private:
     Database *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    QByteArray sql_;
 };
 
 class Database {
@@ -101,8 +103,17 @@ public:
     [[noreturn]] void fail(int code, const QString &what) const;
 
 private:
+    friend class Statement;
+    // Prepared statements are kept after use, reset and unbound, keyed by their SQL text, so
+    // the same query run again skips parsing and planning (most of its cost for one-row
+    // statements). A statement in use is taken out; a second user of the same text while the
+    // first is active gets a fresh one.
+    sqlite3_stmt *takeCached(const QByteArray &sql);
+    void giveBack(const QByteArray &sql, sqlite3_stmt *stmt);
+
     sqlite3 *db_ = nullptr;
     QString path_;
+    QHash<QByteArray, sqlite3_stmt *> idle_;
 };
 
 // BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless commit() ran.
