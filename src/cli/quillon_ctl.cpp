@@ -214,8 +214,15 @@ public:
 private:
     Library &lib()
     {
-        if (!lib_)
-            lib_ = std::make_unique<Library>(o_.library);
+        if (!lib_) {
+            // Only commands that add content create a library; a mistyped --library fails
+            // instead of leaving an empty library behind.
+            static const QStringList creating{QStringLiteral("new"), QStringLiteral("import"), QStringLiteral("mkdir")};
+            const QString root = QFileInfo(o_.library.value_or(AppDb::defaultLibraryRoot())).absoluteFilePath();
+            if (!QFileInfo(root).isDir() && !creating.contains(o_.positional.front()))
+                throw Error(QStringLiteral("no library at %1").arg(root));
+            lib_ = std::make_unique<Library>(root);
+        }
         return *lib_;
     }
 

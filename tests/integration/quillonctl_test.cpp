@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,6 +91,11 @@ TEST_F(CtlTest, NotesFromCreationToSearchAndHistory)
 
 TEST_F(CtlTest, ErrorsExitWithOneAndTheirText)
 {
+    const Result noLibrary = ctl({"ls"});
+    EXPECT_EQ(noLibrary.code, 1);
+    EXPECT_EQ(noLibrary.err.trimmed(), QStringLiteral("no library at ") + root);
+    EXPECT_FALSE(QFileInfo::exists(root)) << "nothing created by a listing";
+
     ok({"mkdir", "a/b"});
     const Result subtree = ctl({"mv-folder", "a", "a/b"});
     EXPECT_EQ(subtree.code, 1);
@@ -141,6 +147,29 @@ TEST_F(CtlTest, TrashRestoreDestroyAndRescan)
     EXPECT_EQ(ctl({"--json", "ls", "Inbox"}).json()["notes"][0]["title"].toString(), QStringLiteral("Dropped"));
     EXPECT_EQ(ok({"reconcile"}), QStringLiteral("1"));
     EXPECT_EQ(ok({"search", "needle"}).split('\t').value(1), QStringLiteral("Dropped"));
+}
+
+TEST_F(CtlTest, FoldersAndImport)
+{
+    QFile a(tmp.path() + QStringLiteral("/Plan.markdown")), b(tmp.path() + QStringLiteral("/Plan.md"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    a.write("first plan #p");
+    b.write("second plan");
+    a.close();
+    b.close();
+    ok({"mkdir", "Inbox"});
+    const QJsonArray imported = ctl({"--json", "import", "--folder", "Inbox", a.fileName(), b.fileName()}).json().toArray();
+    ASSERT_EQ(imported.size(), 2);
+    EXPECT_TRUE(imported[0]["filePath"].toString().endsWith(QStringLiteral("/Inbox/Plan.md")));
+    EXPECT_TRUE(imported[1]["filePath"].toString().endsWith(QStringLiteral("/Inbox/Plan_1.md")));
+
+    ok({"mkdir", "Archive/2025"});
+    EXPECT_EQ(ok({"mv-folder", "Inbox", "Archive/2025"}), QStringLiteral("Archive/2025/Inbox"));
+    EXPECT_EQ(ok({"rename-folder", "Archive/2025/Inbox", "Done"}), QStringLiteral("Archive/2025/Done"));
+    EXPECT_EQ(ok({"cat", imported[1]["id"].toString()}), QStringLiteral("second plan"));
+    EXPECT_EQ(ok({"rm-folder", "Archive"}), QStringLiteral("2"));
+    EXPECT_EQ(ctl({"--json", "trashed"}).json().toArray().size(), 2);
+    EXPECT_EQ(ok({"ls"}), QString());
 }
 
 TEST_F(CtlTest, WorksBesideAnOpenApplication)
