@@ -19,11 +19,27 @@
 namespace quillon {
 
 class AsyncLock {
+    // The value type a task callable answers: T for QCoro::Task<T> or for a plain T.
+    template <typename R> struct IsTask : std::false_type {
+        using value = R;
+    };
+    template <typename X> struct IsTask<QCoro::Task<X>> : std::true_type {
+        using value = X;
+    };
+    template <typename F> struct ResultOf {
+        using type = typename IsTask<std::invoke_result_t<F>>::value;
+    };
+
 public:
     // Completion signal of one queued task. Waiters are resumed from the event loop, not
     // from inside open(), so a long queue never grows the stack.
     class Gate {
     public:
+        Gate() = default;
+        // Waiters are held by address: a copy would never be opened.
+        Gate(const Gate &) = delete;
+        Gate &operator=(const Gate &) = delete;
+
         bool isOpen() const { return open_; }
         void open()
         {
@@ -37,9 +53,15 @@ public:
                     h.resume();
             }
         }
-        bool await_ready() const noexcept { return open_; }
-        void await_suspend(std::coroutine_handle<> h) { waiters_.push_back(h); }
-        void await_resume() const noexcept {}
+        // What co_await takes: a small copyable handle on the gate. The coroutine library
+        // may copy the awaited object, so the gate itself is never awaited directly.
+        struct Wait {
+            Gate *gate;
+            bool await_ready() const noexcept { return gate->open_; }
+            void await_suspend(std::coroutine_handle<> h) { gate->waiters_.push_back(h); }
+            void await_resume() const noexcept {}
+        };
+        Wait wait() { return Wait{this}; }
 
     private:
         bool open_ = false;
@@ -59,7 +81,7 @@ public:
         auto previous = tail_;
         auto mine = std::make_shared<Gate>();
         tail_ = mine;
-        co_await *previous;
+        co_await previous->wait();
         struct Release {
             std::shared_ptr<Gate> gate;
             ~Release() { gate->open(); }
@@ -82,16 +104,6 @@ public:
     }
 
 private:
-    template <typename R> struct IsTask : std::false_type {
-        using value = R;
-    };
-    template <typename X> struct IsTask<QCoro::Task<X>> : std::true_type {
-        using value = X;
-    };
-    template <typename F> struct ResultOf {
-        using type = typename IsTask<std::invoke_result_t<F>>::value;
-    };
-
     std::shared_ptr<Gate> tail_;
 };
 

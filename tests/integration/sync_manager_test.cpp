@@ -1,0 +1,574 @@
+// The sync engine against a folder storage: the decision matrix for files and folders, the
+// key life cycle, failures in the middle of a pass, the running flag and the lock, and remote
+// paths that try to leave the library.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "data/app_db.h"
+#include "fakes/fault_storage.h"
+#include "support/temp_home.h"
+#include "sync/local_folder_storage.h"
+#include "sync/sync_library.h"
+#include "sync/sync_manager.h"
+#include "sync/sync_paths.h"
+#include "util/files.h"
+
+using namespace quillon;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t kT0 = 1700000000000; // a fixed past instant, ms
+
+void setMtime(const QString &path, int64_t ms)
+{
+    timespec times[2];
+    times[0].tv_sec = time_t(ms / 1000);
+    times[0].tv_nsec = long(ms % 1000) * 1000000;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
+}
+
+void put(const QString &path, const QByteArray &bytes, std::optional<int64_t> ms = std::nullopt)
+{
+    files::writeAtomic(path, bytes);
+    if (ms)
+        setMtime(path, *ms);
+}
+
+std::optional<QByteArray> read(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return files::readAll(path);
+}
+
+// The library side the engine needs: trash by relative path and a counted rescan.
+class TestLibrary : public SyncLibrary {
+public:
+    explicit TestLibrary(QString root) : root_(std::move(root)) {}
+    QString libraryRoot() const override { return root_; }
+    void trashByRelPath(const QString &rel) override
+    {
+        const QString from = root_ + QLatin1Char('/') + rel;
+        QDir().mkpath(root_ + QStringLiteral("/.trash"));
+        QFile::rename(from, root_ + QStringLiteral("/.trash/") + QFileInfo(from).fileName());
+        trashed << rel;
+    }
+    void rescan() override { ++rescans; }
+
+    QStringList trashed;
+    int rescans = 0;
+
+private:
+    QString root_;
+};
+
+struct Conflict {
+    QString path;
+    int64_t localMs;
+    int64_t remoteMs;
+    std::optional<QString> localText;
+    std::optional<QString> remoteText;
+};
+
+struct Record {
+    SyncOp op;
+    QString path;
+    SyncStatus status;
+    bool operator==(const Record &) const = default;
+};
+
+void PrintTo(const Record &r, std::ostream *os)
+{
+    static const char *ops[] = {"upload", "download", "deleteRemote", "deleteLocal", "mkdir", "conflict"};
+    static const char *st[] = {"running", "done", "failed"};
+    *os << ops[int(r.op)] << " " << r.path.toStdString() << " " << st[int(r.status)];
+}
+
+class SyncFixture : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString lib = tmp.path() + QStringLiteral("/lib");
+    QString remote = tmp.path() + QStringLiteral("/remote");
+    AppDb db{lib};
+    TestLibrary library{lib};
+    LocalFolderStorage folder{remote, QStringLiteral("folder")};
+    test::FaultStorage cloud{folder};
+    std::vector<Conflict> conflicts;
+    ConflictChoice answer = ConflictChoice::useLocal;
+    std::unique_ptr<SyncManager> sync;
+    // Every publication, in order, as (op, path, status at publication time).
+    std::vector<Record> published;
+    std::vector<SyncActivityPtr> objects;
+
+    void SetUp() override
+    {
+        QDir().mkpath(lib);
+        QDir().mkpath(remote);
+        db.open();
+        sync = std::make_unique<SyncManager>(
+            db, library,
+            [this](QString path, int64_t l, int64_t r, std::optional<QString> lt,
+                   std::optional<QString> rt) -> QCoro::Task<ConflictChoice> {
+                conflicts.push_back({path, l, r, lt, rt});
+                co_return answer;
+            },
+            std::vector<CloudStorage *>{&cloud});
+        QObject::connect(sync.get(), &SyncManager::activity, [this](const SyncActivityPtr &r) {
+            published.push_back({r->op, r->path, r->status});
+            objects.push_back(r);
+        });
+    }
+
+    QString L(const QString &rel) const { return lib + QLatin1Char('/') + rel; }
+    QString R(const QString &rel) const { return remote + QLatin1Char('/') + rel; }
+
+    void pass() { test::run(sync->syncNow()); }
+
+    std::optional<QString> state(const QString &key)
+    {
+        Statement st(db.open(), QStringLiteral("SELECT value FROM sync_state WHERE key = ?"));
+        st.bind(1, key);
+        if (!st.step())
+            return std::nullopt;
+        return st.text(0);
+    }
+    void setState(const QString &key, const QString &value)
+    {
+        db.open().exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES (?, ?)"), key, value);
+    }
+    std::optional<QString> fileKey(const QString &p) { return state(QStringLiteral("sync:folder:") + p); }
+    std::optional<QString> dirKey(const QString &d) { return state(QStringLiteral("dirs:folder:") + d); }
+
+    // The baseline that agreement on the current files would store.
+    QString agreed(const QString &p)
+    {
+        return QString::number(*sync_paths::modifiedMs(L(p))) + QLatin1Char(':') +
+               QString::number(*sync_paths::modifiedMs(R(p)));
+    }
+};
+
+// ---- files ------------------------------------------------------------------------------
+
+struct Side {
+    const char *content = nullptr; // nullptr: absent
+    int64_t ms = kT0;
+};
+
+struct FileCase {
+    const char *name;
+    Side local;
+    Side remote;
+    const char *baseline; // nullptr: none
+    ConflictChoice answer;
+    bool remoteTimes; // the storage reports modification times
+    // Expected after one pass:
+    const char *localAfter;  // nullptr: absent
+    const char *remoteAfter; // nullptr: absent
+    const char *baselineAfter; // nullptr: none; "agreed": the two files' current times
+    std::vector<Record> records;
+    int conflictsAsked;
+    bool trashedLocally;
+};
+
+const QString P = QStringLiteral("n.md");
+
+Record up(SyncStatus s) { return {SyncOp::upload, P, s}; }
+Record down(SyncStatus s) { return {SyncOp::download, P, s}; }
+const auto run_ = SyncStatus::running;
+const auto done_ = SyncStatus::done;
+
+std::vector<FileCase> fileCases()
+{
+    const QString base = QString::number(kT0) + QLatin1Char(':') + QString::number(kT0);
+    static const QByteArray b = base.toUtf8();
+    const char *same = b.constData();
+    return {
+        {"new local note is uploaded", {"L"}, {}, nullptr, ConflictChoice::useLocal, true, "L", "L", "agreed",
+         {up(run_), up(done_)}, 0, false},
+        {"new remote note is downloaded", {}, {"R"}, nullptr, ConflictChoice::useLocal, true, "R", "R", "agreed",
+         {down(run_), down(done_)}, 0, false},
+        {"first meeting, same time: baseline only", {"L"}, {"R"}, nullptr, ConflictChoice::useLocal, true, "L", "R",
+         same, {}, 0, false},
+        {"first meeting, 999 ms apart: baseline only", {"L", kT0 + 999}, {"R"}, nullptr, ConflictChoice::useLocal,
+         true, "L", "R", "1700000000999:1700000000000", {}, 0, false},
+        {"first meeting, 999 ms the other way", {"L"}, {"R", kT0 + 999}, nullptr, ConflictChoice::useLocal, true, "L",
+         "R", "1700000000000:1700000000999", {}, 0, false},
+        {"first meeting, 1000 ms apart: conflict, keep local", {"L", kT0 + 1000}, {"R"}, nullptr,
+         ConflictChoice::useLocal, true, "L", "L", "agreed", {}, 1, false},
+        {"first meeting, 1000 ms apart: conflict, take remote", {"L", kT0 + 1000}, {"R"}, nullptr,
+         ConflictChoice::useRemote, true, "R", "R", "agreed", {}, 1, false},
+        {"no remote time and no baseline: conflict", {"L"}, {"R"}, nullptr, ConflictChoice::useRemote, false, "R",
+         "R", "no-remote-time", {}, 1, false},
+        {"unchanged since the baseline: nothing", {"L"}, {"R"}, same, ConflictChoice::useLocal, true, "L", "R", same,
+         {}, 0, false},
+        {"changed locally: uploaded", {"L", kT0 + 5}, {"R"}, same, ConflictChoice::useLocal, true, "L", "L", "agreed",
+         {up(run_), up(done_)}, 0, false},
+        {"changed remotely: downloaded", {"L"}, {"R", kT0 + 5}, same, ConflictChoice::useLocal, true, "R", "R",
+         "agreed", {down(run_), down(done_)}, 0, false},
+        {"changed on both sides: conflict", {"L", kT0 + 5}, {"R", kT0 + 7}, same, ConflictChoice::useRemote, true,
+         "R", "R", "agreed", {}, 1, false},
+        {"deleted in the cloud: local note to the trash", {"L"}, {}, same, ConflictChoice::useLocal, true, nullptr,
+         nullptr, same, {}, 0, true},
+        {"deleted in the cloud wins over a local edit", {"L", kT0 + 5}, {}, same, ConflictChoice::useLocal, true,
+         nullptr, nullptr, same, {}, 0, true},
+        {"deleted locally: deleted in the cloud", {}, {"R"}, same, ConflictChoice::useLocal, true, nullptr, nullptr,
+         same, {}, 0, false},
+        {"deleted locally wins over a cloud edit", {}, {"R", kT0 + 5}, same, ConflictChoice::useLocal, true, nullptr,
+         nullptr, same, {}, 0, false},
+        {"gone on both sides: key removed", {}, {}, same, ConflictChoice::useLocal, true, nullptr, nullptr, nullptr,
+         {}, 0, false},
+        {"a broken baseline counts as none", {"L"}, {"R", kT0 + 5000}, "garbage", ConflictChoice::useLocal, true,
+         "L", "L", "agreed", {}, 1, false},
+    };
+}
+
+class FileMatrix : public SyncFixture, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileMatrix, OnePass)
+{
+    const FileCase &c = GetParam();
+    if (c.local.content)
+        put(L(P), c.local.content, c.local.ms);
+    if (c.remote.content)
+        put(R(P), c.remote.content, c.remote.ms);
+    if (c.baseline)
+        setState(QStringLiteral("sync:folder:") + P, QString::fromUtf8(c.baseline));
+    answer = c.answer;
+    cloud.setDropTimes(!c.remoteTimes);
+
+    pass();
+
+    EXPECT_EQ(read(L(P)), c.localAfter ? std::optional(QByteArray(c.localAfter)) : std::nullopt);
+    EXPECT_EQ(read(R(P)), c.remoteAfter ? std::optional(QByteArray(c.remoteAfter)) : std::nullopt);
+    const auto key = fileKey(P);
+    if (!c.baselineAfter)
+        EXPECT_EQ(key, std::nullopt);
+    else if (QByteArray(c.baselineAfter) == "agreed")
+        EXPECT_EQ(key, agreed(P));
+    else if (QByteArray(c.baselineAfter) == "no-remote-time")
+        EXPECT_EQ(key, QString::number(*sync_paths::modifiedMs(L(P))) + QStringLiteral(":0"));
+    else
+        EXPECT_EQ(key, QString::fromUtf8(c.baselineAfter));
+    EXPECT_EQ(published, c.records);
+    ASSERT_EQ(int(conflicts.size()), c.conflictsAsked);
+    if (!conflicts.empty()) {
+        EXPECT_EQ(conflicts[0].path, P);
+        EXPECT_EQ(conflicts[0].localMs, c.local.ms);
+        EXPECT_EQ(conflicts[0].remoteMs, c.remoteTimes ? c.remote.ms : 0);
+        EXPECT_EQ(conflicts[0].localText, QString::fromUtf8(c.local.content));
+        EXPECT_EQ(conflicts[0].remoteText, QString::fromUtf8(c.remote.content));
+    }
+    EXPECT_EQ(library.trashed, c.trashedLocally ? QStringList{P} : QStringList{});
+    EXPECT_EQ(library.rescans, c.trashedLocally ? 1 : 0) << "only a pass that changed local folders or trashed rescans";
+    if (c.trashedLocally) {
+        EXPECT_EQ(read(L(QStringLiteral(".trash/n.md"))), QByteArray(c.local.content));
+    }
+    EXPECT_FALSE(sync->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, FileMatrix, ::testing::ValuesIn(fileCases()),
+                         [](const ::testing::TestParamInfo<FileCase> &info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             for (QChar &ch : name)
+                                 if (!ch.isLetterOrNumber())
+                                     ch = QLatin1Char('_');
+                             return name.toStdString();
+                         });
+
+// ---- folders ----------------------------------------------------------------------------
+
+TEST_F(SyncFixture, FolderOnOneSideIsCreatedOnTheOtherAndRemembered)
+{
+    QDir().mkpath(L(QStringLiteral("a/b")));
+    QDir().mkpath(R(QStringLiteral("c")));
+    pass();
+    EXPECT_TRUE(QFileInfo(R(QStringLiteral("a/b"))).isDir());
+    EXPECT_TRUE(QFileInfo(L(QStringLiteral("c"))).isDir());
+    for (const char *d : {"a", "a/b", "c"})
+        EXPECT_EQ(dirKey(QString::fromLatin1(d)), QStringLiteral("1")) << d;
+    EXPECT_EQ(library.rescans, 1) << "a folder created locally needs the rescan";
+    EXPECT_TRUE(published.empty()) << "folders publish no records";
+}
+
+TEST_F(SyncFixture, FolderDeletedInTheCloudGoesLocallyWhenEmpty)
+{
+    QDir().mkpath(L(QStringLiteral("a/b")));
+    pass();
+    ASSERT_TRUE(QDir(R(QStringLiteral("a"))).removeRecursively());
+    library.rescans = 0;
+    pass();
+    EXPECT_FALSE(QFileInfo::exists(L(QStringLiteral("a"))));
+    EXPECT_EQ(library.rescans, 1);
+    pass();
+    EXPECT_EQ(dirKey(QStringLiteral("a")), std::nullopt) << "the key goes once neither side has the folder";
+    EXPECT_EQ(dirKey(QStringLiteral("a/b")), std::nullopt);
+}
+
+TEST_F(SyncFixture, FolderDeletedInTheCloudStaysWhenANoteWasCreatedInItSince)
+{
+    QDir().mkpath(L(QStringLiteral("a")));
+    pass();
+    ASSERT_TRUE(QDir(R(QStringLiteral("a"))).removeRecursively());
+    put(L(QStringLiteral("a/new.md")), "new");
+    pass();
+    EXPECT_TRUE(QFileInfo(R(QStringLiteral("a"))).isDir()) << "re-created in the cloud";
+    EXPECT_EQ(read(R(QStringLiteral("a/new.md"))), QByteArray("new")) << "and the note uploaded in the same pass";
+    EXPECT_EQ(dirKey(QStringLiteral("a")), QStringLiteral("1"));
+}
+
+TEST_F(SyncFixture, FolderDeletedLocallyIsDeletedInTheCloudWithItsNotes)
+{
+    put(L(QStringLiteral("a/x.md")), "x");
+    put(L(QStringLiteral("a/b/y.md")), "y");
+    pass();
+    ASSERT_TRUE(QFileInfo::exists(R(QStringLiteral("a/b/y.md"))));
+    ASSERT_TRUE(QDir(L(QStringLiteral("a"))).removeRecursively());
+    published.clear();
+    pass();
+    EXPECT_FALSE(QFileInfo::exists(R(QStringLiteral("a"))));
+    EXPECT_FALSE(QFileInfo::exists(L(QStringLiteral("a")))) << "nothing is downloaded again";
+    EXPECT_TRUE(published.empty());
+}
+
+// ---- key life cycle ---------------------------------------------------------------------
+
+TEST_F(SyncFixture, KeyOfADeletedNoteGoesOnlyAtTheSecondPass)
+{
+    put(L(P), "x");
+    pass();
+    ASSERT_TRUE(fileKey(P));
+    QFile::remove(L(P));
+    pass();
+    EXPECT_FALSE(QFileInfo::exists(R(P)));
+    EXPECT_TRUE(fileKey(P)) << "the first pass after the deletion keeps the key";
+    pass();
+    EXPECT_EQ(fileKey(P), std::nullopt);
+}
+
+TEST_F(SyncFixture, NoteRestoredBeforeTheKeyWentIsTrashedAgainAndUploadedWhenRestoredLater)
+{
+    put(L(P), "x");
+    pass();
+    // Trashing takes the file out of the library; the next pass deletes the cloud copy.
+    const QString trashed = L(QStringLiteral(".trash/id__n.md"));
+    QDir().mkpath(L(QStringLiteral(".trash")));
+    ASSERT_TRUE(QFile::rename(L(P), trashed));
+    pass();
+    ASSERT_FALSE(QFileInfo::exists(R(P)));
+    // Restored before the following pass: the key still exists and the cloud copy is gone.
+    ASSERT_TRUE(QFile::rename(trashed, L(P)));
+    pass();
+    EXPECT_EQ(library.trashed, QStringList{P}) << "trashed again";
+    EXPECT_FALSE(QFileInfo::exists(L(P)));
+    EXPECT_TRUE(fileKey(P));
+    pass();
+    EXPECT_EQ(fileKey(P), std::nullopt);
+    // Restored after the key went: a new note to upload.
+    ASSERT_TRUE(QFile::rename(L(QStringLiteral(".trash/n.md")), L(P)));
+    published.clear();
+    pass();
+    EXPECT_EQ(read(R(P)), QByteArray("x"));
+    EXPECT_EQ(published, (std::vector<Record>{up(run_), up(done_)}));
+}
+
+} // namespace
+
+namespace {
+
+// ---- failures, running flag, lock ------------------------------------------------------
+
+TEST_F(SyncFixture, StorageFailingMidPassKeepsBaselinesRightAndTheNextPassFinishes)
+{
+    for (int i = 0; i < 5; ++i)
+        put(L(QStringLiteral("n%1.md").arg(i)), QByteArray("note ") + QByteArray::number(i));
+    cloud.failCall(QStringLiteral("writeFile"), 3, QStringLiteral("Folder write: 503 busy"));
+    EXPECT_THROW(
+        {
+            try {
+                pass();
+            } catch (const Error &e) {
+                EXPECT_EQ(e.text(), QStringLiteral("Folder write: 503 busy"));
+                throw;
+            }
+        },
+        Error);
+    EXPECT_FALSE(sync->running());
+    // Two uploads finished with their baselines; the third failed and has none; the rest
+    // were never started and published nothing.
+    EXPECT_EQ(published, (std::vector<Record>{{SyncOp::upload, "n0.md", run_},
+                                              {SyncOp::upload, "n0.md", done_},
+                                              {SyncOp::upload, "n1.md", run_},
+                                              {SyncOp::upload, "n1.md", done_},
+                                              {SyncOp::upload, "n2.md", run_},
+                                              {SyncOp::upload, "n2.md", SyncStatus::failed}}));
+    EXPECT_EQ(fileKey(QStringLiteral("n0.md")), agreed(QStringLiteral("n0.md")));
+    EXPECT_EQ(fileKey(QStringLiteral("n1.md")), agreed(QStringLiteral("n1.md")));
+    EXPECT_EQ(fileKey(QStringLiteral("n2.md")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(R(QStringLiteral("n2.md"))));
+    EXPECT_EQ(objects[4], objects[5]) << "the failed status is set on the same record object";
+
+    published.clear();
+    pass();
+    for (int i = 0; i < 5; ++i) {
+        const QString p = QStringLiteral("n%1.md").arg(i);
+        EXPECT_EQ(read(R(p)), read(L(p))) << p.toStdString();
+        EXPECT_EQ(fileKey(p), agreed(p)) << p.toStdString();
+    }
+    EXPECT_EQ(published.size(), size_t(6)) << "only the three missing notes move";
+}
+
+TEST_F(SyncFixture, FailedDownloadLeavesTheLocalFileAsItWasAndNoNewBaseline)
+{
+    put(L(P), "old local", kT0);
+    put(R(P), "remote edit", kT0 + 50);
+    const QString before = QString::number(kT0) + QLatin1Char(':') + QString::number(kT0);
+    setState(QStringLiteral("sync:folder:") + P, before);
+    cloud.failCall(QStringLiteral("readFile"), 1);
+    EXPECT_THROW(pass(), Error);
+    EXPECT_EQ(read(L(P)), QByteArray("old local"));
+    EXPECT_EQ(*sync_paths::modifiedMs(L(P)), kT0);
+    EXPECT_EQ(fileKey(P), before);
+    EXPECT_EQ(published, (std::vector<Record>{down(run_), down(SyncStatus::failed)}));
+}
+
+TEST_F(SyncFixture, OneFailingCloudDoesNotStopTheNextAndItsErrorIsRaisedAfterAll)
+{
+    QTemporaryDir otherDir;
+    LocalFolderStorage other{otherDir.path(), QStringLiteral("second")};
+    test::FaultStorage third{other, QStringLiteral("third")};
+    third.setConnected(false); // a cloud that is not connected is skipped
+    sync->setClouds({&cloud, &other, &third});
+    put(L(P), "x");
+    cloud.failCall(QStringLiteral("list"), 1, QStringLiteral("first cloud down"));
+    try {
+        pass();
+        ADD_FAILURE() << "the first cloud's error must reach the caller";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("first cloud down"));
+    }
+    EXPECT_EQ(read(otherDir.path() + QStringLiteral("/n.md")), QByteArray("x"));
+    EXPECT_EQ(third.calls(QStringLiteral("list")), 0);
+    EXPECT_FALSE(sync->running());
+}
+
+TEST_F(SyncFixture, SyncNowDuringAPassReturnsAtOnceAndStartsNothing)
+{
+    put(L(P), "x");
+    cloud.setDelay(30ms);
+    auto first = sync->syncNow();
+    EXPECT_TRUE(sync->running());
+    bool secondDone = false;
+    auto second = [&]() -> QCoro::Task<void> {
+        co_await sync->syncNow();
+        secondDone = true;
+    }();
+    EXPECT_TRUE(secondDone) << "returned without waiting for the pass in progress";
+    EXPECT_TRUE(sync->running());
+    test::run(std::move(first));
+    EXPECT_FALSE(sync->running());
+    EXPECT_EQ(cloud.calls(QStringLiteral("list")), 1) << "only one pass ran";
+    EXPECT_EQ(cloud.calls(QStringLiteral("writeFile")), 1);
+}
+
+TEST_F(SyncFixture, LockedTasksRunInOrderWithPassesAndAfterFailures)
+{
+    put(L(P), "x");
+    cloud.setDelay(10ms);
+    std::vector<QString> order;
+    auto pass1 = sync->syncNow();
+    auto failing = sync->locked([&]() -> QCoro::Task<void> {
+        order.push_back(QStringLiteral("failing, pass done=") + (sync->running() ? "no" : "yes"));
+        throw Error(QStringLiteral("boom"));
+        co_return;
+    });
+    auto after = sync->locked([&] {
+        order.push_back(QStringLiteral("after"));
+        return 7;
+    });
+    test::run(std::move(pass1));
+    EXPECT_THROW(test::run(std::move(failing)), Error);
+    EXPECT_EQ(test::run(std::move(after)), 7);
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("failing, pass done=yes"), QStringLiteral("after")}));
+}
+
+TEST_F(SyncFixture, TimerTicksRunPassesAndSwallowErrors)
+{
+    put(L(P), "x");
+    cloud.failCall(QStringLiteral("list"), 1);
+    sync->setInterval(40ms);
+    EXPECT_TRUE(sync->timerActive());
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GE(cloud.calls(QStringLiteral("list")), 2) << "a failing tick does not stop the timer";
+    EXPECT_EQ(read(R(P)), QByteArray("x"));
+    sync->setInterval(std::nullopt);
+    EXPECT_FALSE(sync->timerActive());
+}
+
+// ---- bad remote paths -------------------------------------------------------------------
+
+// A storage whose listing holds hostile names, as a compromised or buggy service might send.
+class HostileStorage : public LocalFolderStorage {
+public:
+    using LocalFolderStorage::LocalFolderStorage;
+    QCoro::Task<std::vector<RemoteEntry>> list(QString path) override
+    {
+        auto entries = co_await LocalFolderStorage::list(path);
+        if (path.isEmpty()) {
+            for (const char *bad : {"../escape.md", "/etc/abs.md", "a\\b.md", "dir/../../up.md", "x/./y.md"})
+                entries.push_back({QString::fromUtf8(bad), false, kT0});
+            entries.push_back({QString::fromUtf8("nul\0.md", 7), false, kT0});
+            entries.push_back({QStringLiteral(".."), true, kT0});
+            entries.push_back({QStringLiteral("other/child.md"), false, kT0}); // not a direct child
+            entries.push_back({QString(), true, kT0});                         // the folder itself
+        }
+        co_return entries;
+    }
+    QCoro::Task<QByteArray> readFile(QString path) override
+    {
+        if (!sync_paths::isSafeRelative(path))
+            co_return QByteArray("pwned");
+        co_return co_await LocalFolderStorage::readFile(path);
+    }
+};
+
+TEST_F(SyncFixture, HostileRemotePathsAreNeverWrittenOrDeletedLocally)
+{
+    HostileStorage hostile{remote, QStringLiteral("folder")};
+    sync->setClouds({&hostile});
+    put(R(QStringLiteral("good.md")), "good");
+    // A baseline key for a path outside the library must not make the engine trash it.
+    put(tmp.path() + QStringLiteral("/victim.md"), "victim");
+    setState(QStringLiteral("sync:folder:../victim.md"), QStringLiteral("1:1"));
+    // A symbolic link inside the library that leads out of it.
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), L(QStringLiteral("link"))));
+    put(R(QStringLiteral("link/through.md")), "through");
+
+    pass();
+
+    EXPECT_EQ(read(L(QStringLiteral("good.md"))), QByteArray("good"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/escape.md")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/abs.md")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/up.md")));
+    EXPECT_EQ(read(tmp.path() + QStringLiteral("/victim.md")), QByteArray("victim"));
+    EXPECT_TRUE(library.trashed.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/through.md")));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    for (const auto &r : published)
+        EXPECT_TRUE(r.path == QStringLiteral("good.md")) << r.path.toStdString();
+}
+
+} // namespace
