@@ -95,8 +95,6 @@ QCoro::Task<void> LocalFolderStorage::deleteFile(QString path)
     const QFileInfo info(abs);
     if (!info.exists())
         co_return;
-    if (QFile::moveToTrash(abs))
-        co_return;
     const bool removed = info.isDir() ? QDir(abs).removeRecursively() : QFile::remove(abs);
     if (!removed)
         throw Error(QStringLiteral("Folder delete: cannot delete %1").arg(path));

@@ -29,7 +29,8 @@ public:
     QCoro::Task<QByteArray> readFile(QString path) override;
     // Atomic: a reader never sees a half-written file.
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
-    // Moves the item to the desktop trash, or removes it where no trash can take it.
+    // Removes the item for good. The engine deletes in the folder only what was deleted in the
+    // library, where the note waits in the library's own trash.
     QCoro::Task<void> deleteFile(QString path) override;
     QCoro::Task<std::optional<int64_t>> lastModified(QString path) override;
     void disconnect() override { disconnected_ = true; }
