@@ -14,10 +14,15 @@
 #include <sys/stat.h>
 
 #include "data/app_db.h"
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "data/tags_repo.h"
 #include "fakes/fault_storage.h"
 #include "support/temp_home.h"
 #include "sync/local_folder_storage.h"
-#include "sync/sync_library.h"
 #include "sync/sync_manager.h"
 #include "sync/sync_paths.h"
 #include "util/files.h"
@@ -52,27 +57,6 @@ std::optional<QByteArray> read(const QString &path)
     return files::readAll(path);
 }
 
-// The library side the engine needs: trash by relative path and a counted rescan.
-class TestLibrary : public SyncLibrary {
-public:
-    explicit TestLibrary(QString root) : root_(std::move(root)) {}
-    QString libraryRoot() const override { return root_; }
-    void trashByRelPath(const QString &rel) override
-    {
-        const QString from = root_ + QLatin1Char('/') + rel;
-        QDir().mkpath(root_ + QStringLiteral("/.trash"));
-        QFile::rename(from, root_ + QStringLiteral("/.trash/") + QFileInfo(from).fileName());
-        trashed << rel;
-    }
-    void rescan() override { ++rescans; }
-
-    QStringList trashed;
-    int rescans = 0;
-
-private:
-    QString root_;
-};
-
 struct Conflict {
     QString path;
     int64_t localMs;
@@ -101,7 +85,12 @@ protected:
     QString lib = tmp.path() + QStringLiteral("/lib");
     QString remote = tmp.path() + QStringLiteral("/remote");
     AppDb db{lib};
-    TestLibrary library{lib};
+    NotesRepo notes{db};
+    FoldersRepo folders{db};
+    TagsRepo tags{db};
+    HistoryService history{db};
+    SearchIndexService search{db};
+    LibraryStorage library{db, notes, folders, tags, history, search};
     LocalFolderStorage folder{remote, QStringLiteral("folder")};
     test::FaultStorage cloud{folder};
     std::vector<Conflict> conflicts;
@@ -181,6 +170,8 @@ struct FileCase {
     bool trashedLocally;
 };
 
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
+
 const QString P = QStringLiteral("n.md");
 
 Record up(SyncStatus s) { return {SyncOp::upload, P, s}; }
@@ -244,6 +235,13 @@ TEST_P(FileMatrix, OnePass)
         put(R(P), c.remote.content, c.remote.ms);
     if (c.baseline)
         setState(QStringLiteral("sync:folder:") + P, QString::fromUtf8(c.baseline));
+    // A note both sides agree on and the database does not know yet: it gets its row only
+    // if the pass ends with the library rescan.
+    const QString witness = QStringLiteral("w.md");
+    put(L(witness), "w", kT0);
+    put(R(witness), "w", kT0);
+    setState(QStringLiteral("sync:folder:w.md"),
+             QString::number(kT0) + QLatin1Char(':') + QString::number(c.remoteTimes ? kT0 : 0));
     answer = c.answer;
     cloud.setDropTimes(!c.remoteTimes);
 
@@ -269,8 +267,8 @@ TEST_P(FileMatrix, OnePass)
         EXPECT_EQ(conflicts[0].localText, QString::fromUtf8(c.local.content));
         EXPECT_EQ(conflicts[0].remoteText, QString::fromUtf8(c.remote.content));
     }
-    EXPECT_EQ(library.trashed, c.trashedLocally ? QStringList{P} : QStringList{});
-    EXPECT_EQ(library.rescans, c.trashedLocally ? 1 : 0) << "only a pass that changed local folders or trashed rescans";
+    EXPECT_EQ(notes.byFilePath(L(witness)).has_value(), c.trashedLocally)
+        << "only a pass that trashed a note or changed local folders rescans";
     if (c.trashedLocally) {
         EXPECT_EQ(read(L(QStringLiteral(".trash/n.md"))), QByteArray(c.local.content));
     }
@@ -297,7 +295,7 @@ TEST_F(SyncFixture, FolderOnOneSideIsCreatedOnTheOtherAndRemembered)
     EXPECT_TRUE(QFileInfo(L(QStringLiteral("c"))).isDir());
     for (const char *d : {"a", "a/b", "c"})
         EXPECT_EQ(dirKey(QString::fromLatin1(d)), QStringLiteral("1")) << d;
-    EXPECT_EQ(library.rescans, 1) << "a folder created locally needs the rescan";
+    EXPECT_TRUE(folders.byPath(QStringLiteral("c"))) << "a folder created locally needs the rescan";
     EXPECT_TRUE(published.empty()) << "folders publish no records";
 }
 
@@ -306,10 +304,11 @@ TEST_F(SyncFixture, FolderDeletedInTheCloudGoesLocallyWhenEmpty)
     QDir().mkpath(L(QStringLiteral("a/b")));
     pass();
     ASSERT_TRUE(QDir(R(QStringLiteral("a"))).removeRecursively());
-    library.rescans = 0;
+    library.rescan();
+    ASSERT_TRUE(folders.byPath(QStringLiteral("a/b")));
     pass();
     EXPECT_FALSE(QFileInfo::exists(L(QStringLiteral("a"))));
-    EXPECT_EQ(library.rescans, 1);
+    EXPECT_FALSE(folders.byPath(QStringLiteral("a/b"))) << "the rescan dropped the rows of the deleted folders";
     pass();
     EXPECT_EQ(dirKey(QStringLiteral("a")), std::nullopt) << "the key goes once neither side has the folder";
     EXPECT_EQ(dirKey(QStringLiteral("a/b")), std::nullopt);
@@ -369,7 +368,7 @@ TEST_F(SyncFixture, NoteRestoredBeforeTheKeyWentIsTrashedAgainAndUploadedWhenRes
     // Restored before the following pass: the key still exists and the cloud copy is gone.
     ASSERT_TRUE(QFile::rename(trashed, L(P)));
     pass();
-    EXPECT_EQ(library.trashed, QStringList{P}) << "trashed again";
+    EXPECT_TRUE(QFileInfo::exists(L(QStringLiteral(".trash/n.md")))) << "trashed again";
     EXPECT_FALSE(QFileInfo::exists(L(P)));
     EXPECT_TRUE(fileKey(P));
     pass();
@@ -564,7 +563,7 @@ TEST_F(SyncFixture, HostileRemotePathsAreNeverWrittenOrDeletedLocally)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/abs.md")));
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/up.md")));
     EXPECT_EQ(read(tmp.path() + QStringLiteral("/victim.md")), QByteArray("victim"));
-    EXPECT_TRUE(library.trashed.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(L(QStringLiteral(".trash"))));
     EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/through.md")));
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     for (const auto &r : published)

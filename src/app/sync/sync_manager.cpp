@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "data/app_db.h"
-#include "sync/sync_library.h"
+#include "data/library_storage.h"
 #include "sync/sync_paths.h"
 #include "util/files.h"
 #include "util/sqlite.h"
@@ -107,7 +107,7 @@ struct SyncManager::Pass {
     }
 };
 
-SyncManager::SyncManager(AppDb &db, SyncLibrary &library, ConflictResolver resolveConflict,
+SyncManager::SyncManager(AppDb &db, LibraryStorage &library, ConflictResolver resolveConflict,
                          std::vector<CloudStorage *> clouds, QObject *parent)
     : QObject(parent), db_(db), library_(library), resolveConflict_(std::move(resolveConflict)),
       clouds_(std::move(clouds))

@@ -30,7 +30,7 @@
 namespace quillon {
 
 class AppDb;
-class SyncLibrary;
+class LibraryStorage;
 
 class SyncManager : public QObject {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     static constexpr std::chrono::minutes kDefaultInterval{30};
 
     // clouds: walked in this order by every pass; not owned.
-    SyncManager(AppDb &db, SyncLibrary &library, ConflictResolver resolveConflict,
+    SyncManager(AppDb &db, LibraryStorage &library, ConflictResolver resolveConflict,
                 std::vector<CloudStorage *> clouds, QObject *parent = nullptr);
     ~SyncManager() override;
 
@@ -106,7 +106,7 @@ private:
     void log(const QString &line) const;
 
     AppDb &db_;
-    SyncLibrary &library_;
+    LibraryStorage &library_;
     ConflictResolver resolveConflict_;
     std::vector<CloudStorage *> clouds_;
     QTimer *timer_ = nullptr;
