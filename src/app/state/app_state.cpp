@@ -1,5 +1,7 @@
 #include "state/app_state.h"
 
+#include <QDateTime>
+
 #include <cstdio>
 
 #include "data/attachments_repo.h"
@@ -10,6 +12,8 @@
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "state/preferences.h"
+#include "sync/local_folder_storage.h"
+#include "sync/sync_manager.h"
 #include "util/config.h"
 
 namespace quillon {
@@ -33,6 +37,8 @@ TagsRepo &AppState::tags() const { return required(tags_, "tags"); }
 AttachmentsRepo &AppState::attachments() const { return required(attachments_, "attachments"); }
 HistoryService &AppState::history() const { return required(history_, "history"); }
 SearchIndexService &AppState::searchIndex() const { return required(searchIndex_, "searchIndex"); }
+SyncManager &AppState::sync() const { return required(sync_, "sync"); }
+
 LibraryStorage &AppState::library() const { return required(library_, "library"); }
 
 QCoro::Task<void> AppState::bootstrap()
@@ -74,7 +80,24 @@ QCoro::Task<void> AppState::launch()
 {
     // 1. Data-layer services.
     createDataServices();
-    // 2. Cloud storages and the sync engine: created here once they exist.
+    // 2. Cloud storages and the sync engine. The Google Drive and Yandex Disk storages join
+    // the list here once they exist.
+    {
+        std::vector<CloudStorage *> clouds;
+        const QString folder = config::value(QStringLiteral("sync_folder"));
+        if (!folder.isEmpty()) {
+            folderStorage_ = std::make_unique<LocalFolderStorage>(folder);
+            clouds.push_back(folderStorage_.get());
+        }
+        sync_ = std::make_unique<SyncManager>(
+            db_, *library_,
+            [this](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
+                   std::optional<QString> remoteText) {
+                return resolveConflict(std::move(path), localMs, remoteMs, std::move(localText),
+                                       std::move(remoteText));
+            },
+            clouds);
+    }
     // 3. The library database; this also fixes the library root.
     db_.open();
     // 4. The preferences store, and the secure store for the cloud credentials.
@@ -83,6 +106,11 @@ QCoro::Task<void> AppState::launch()
         prefs_.get(), config::value(QStringLiteral("keychain_service"), QStringLiteral("Quillon")));
     // 5. Settings.
     readSettings();
+    // 6. The auto-sync period.
+    sync_->setInterval(syncIntervalMinutes_ > 0 ? std::optional<std::chrono::milliseconds>(
+                                                      std::chrono::minutes(syncIntervalMinutes_))
+                                                : std::nullopt);
+    // 7.
     lastSyncAt_ = prefs_->getInt(QStringLiteral("last_sync_at"));
     // Cloud credentials: read (and migrated) now so an unreachable Secret Service is found
     // and reported once, at launch, without failing it.
@@ -90,16 +118,55 @@ QCoro::Task<void> AppState::launch()
     yandexConnected_ = yandex && !yandex->isEmpty();
     const auto gAccess = co_await credentials_->read(QStringLiteral("gdrive_access"));
     googleConnected_ = gAccess && !gAccess->isEmpty();
-    // 13. Path repair, then rescan. Runs before the sync engine exists, so nothing else can
-    // touch the library yet; once it does, this runs under its lock.
+    // 13. Path repair, then rescan, under the sync lock.
     try {
-        library_->repairPaths();
-        library_->rescan();
+        co_await sync_->locked([this] {
+            library_->repairPaths();
+            library_->rescan();
+        });
     } catch (...) {
         std::printf("[bootstrap] library repair: %s\n", currentExceptionText().toUtf8().constData());
         std::fflush(stdout);
     }
+    // 15. Started: the sync on launch. 16. The periodic timer.
+    auto launchSync = syncOnLaunch();
+    sync_->start();
     notifyListeners();
+}
+
+QCoro::Task<ConflictChoice> AppState::resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
+                                                      std::optional<QString> localText,
+                                                      std::optional<QString> remoteText)
+{
+    if (conflictPicker_) {
+        // A copy: the shell may clear the slot while its dialog is open.
+        const ConflictPicker picker = conflictPicker_;
+        try {
+            co_return co_await picker(path, localMs, remoteMs, localText, remoteText);
+        } catch (...) {
+            // No one to ask (the shell went away) or the picker broke: the rule below decides.
+        }
+    }
+    co_return localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+}
+
+QCoro::Task<void> AppState::manualSync()
+{
+    co_await sync().syncNow();
+    // The history and search databases are pushed here once their cloud merge exists.
+    lastSyncAt_ = QDateTime::currentMSecsSinceEpoch();
+    if (prefs_)
+        prefs_->setInt(QStringLiteral("last_sync_at"), *lastSyncAt_);
+    notifyListeners();
+}
+
+QCoro::Task<void> AppState::syncOnLaunch()
+{
+    try {
+        co_await manualSync();
+    } catch (...) {
+        // Logged by the engine; the launch never fails because of a sync.
+    }
 }
 
 void AppState::acceptAgreement()
@@ -123,7 +190,9 @@ void AppState::setSyncIntervalMinutes(int minutes)
     syncIntervalMinutes_ = minutes;
     if (prefs_)
         prefs_->setInt(QStringLiteral("sync_interval_minutes"), minutes);
-    // The sync engine's period follows here once the engine exists.
+    if (sync_)
+        sync_->setInterval(minutes > 0 ? std::optional<std::chrono::milliseconds>(std::chrono::minutes(minutes))
+                                       : std::nullopt);
     notifyListeners();
 }
 

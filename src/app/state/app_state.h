@@ -8,10 +8,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "data/app_db.h"
+#include "sync/conflict_choice.h"
 
 namespace quillon {
 
@@ -24,6 +26,8 @@ class SearchIndexService;
 class LibraryStorage;
 class Preferences;
 class CredentialStore;
+class CloudStorage;
+class SyncManager;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -76,6 +80,25 @@ public:
 
     void notifyListeners() { Q_EMIT changed(); }
 
+    // Sync. The engine walks the connected clouds; until the cloud back ends exist the only
+    // one is a folder storage over the directory named by the build setting "sync_folder".
+    SyncManager &sync() const;
+    // One sync pass (none when a pass is running), then last_sync_at := now and notify.
+    // The pass's first error propagates and nothing after it runs.
+    QCoro::Task<void> manualSync();
+
+    // The interactive chooser for notes changed on both sides; the home shell registers it
+    // while it is on screen and clears it only if the slot still holds its own.
+    using ConflictPicker = std::function<QCoro::Task<ConflictChoice>(
+        QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
+        std::optional<QString> remoteText)>;
+    void setConflictPicker(ConflictPicker picker) { conflictPicker_ = std::move(picker); }
+    const ConflictPicker &conflictPicker() const { return conflictPicker_; }
+    // The engine's resolver: the picker's answer, or without a picker (or when it fails) the
+    // newer version, the local one on equal times.
+    QCoro::Task<ConflictChoice> resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
+                                                std::optional<QString> localText, std::optional<QString> remoteText);
+
 Q_SIGNALS:
     void changed();
 
@@ -86,6 +109,7 @@ protected:
 private:
     void createDataServices();
     void readSettings();
+    QCoro::Task<void> syncOnLaunch();
 
     AppDb &db_;
     std::unique_ptr<NotesRepo> notes_;
@@ -97,6 +121,9 @@ private:
     std::unique_ptr<LibraryStorage> library_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<CloudStorage> folderStorage_;
+    std::unique_ptr<SyncManager> sync_;
+    ConflictPicker conflictPicker_;
 
     bool agreementAccepted_ = false;
     int mediaThresholdDays_ = 60;

@@ -1,0 +1,51 @@
+#pragma once
+// The sync conflict picker: asks which version of a note that changed on both sides wins.
+// Offers the comparison of the two texts when both are text, and shows each version's time on
+// its button. Closing it without a choice (Escape, the window's close button) lets the newer
+// version win, the local one on equal times. No button is the keyboard default, so a stray
+// Enter never overwrites a version.
+#include <QDialog>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+
+#include "sync/conflict_choice.h"
+
+class QPushButton;
+
+namespace quillon {
+
+class ConflictDialog : public QDialog {
+    Q_OBJECT
+public:
+    // done() codes of the two choices; anything else is "no answer".
+    enum Result { LocalChosen = 10, RemoteChosen = 11 };
+
+    ConflictDialog(const QString &path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
+                   std::optional<QString> remoteText, QWidget *parent = nullptr);
+
+    QPushButton *diffButton() const { return diffButton_; } // null when a version is not text
+    QPushButton *localButton() const { return localButton_; }
+    QPushButton *remoteButton() const { return remoteButton_; }
+
+    // The choice for a dialog result: the button's, or the newer version without one.
+    static ConflictChoice choiceFor(int result, int64_t localMs, int64_t remoteMs);
+    // year-MM-dd HH:mm in local time; the year is not padded.
+    static QString formatTime(int64_t ms);
+
+    // Shows the picker over parent and answers the user's choice. Fails with "UI is gone" when
+    // parent is missing or not on screen; a dialog destroyed before it was answered counts as
+    // closed without a choice.
+    static QCoro::Task<ConflictChoice> pickConflictVersion(QWidget *parent, QString path, int64_t localMs,
+                                                           int64_t remoteMs, std::optional<QString> localText,
+                                                           std::optional<QString> remoteText);
+
+private:
+    QPushButton *diffButton_ = nullptr;
+    QPushButton *localButton_ = nullptr;
+    QPushButton *remoteButton_ = nullptr;
+};
+
+} // namespace quillon

@@ -1,0 +1,27 @@
+#pragma once
+// The line-by-line comparison of the two versions of a note in conflict: lines only in the
+// local version are marked "- " on the error-container colour, lines only in the cloud
+// version "+ " on the tertiary-container colour, common lines plain.
+#include <QDialog>
+
+#include "util/line_diff.h"
+
+namespace quillon {
+
+class DiffDialog : public QDialog {
+    Q_OBJECT
+public:
+    DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *parent = nullptr);
+
+    const std::vector<DiffLine> &lines() const { return lines_; }
+
+    // Opens the comparison over parent (window-modal) and returns at once; the dialog deletes
+    // itself when closed.
+    static DiffDialog *showDiff(QWidget *parent, const QString &path, const QString &localText,
+                                const QString &remoteText);
+
+private:
+    std::vector<DiffLine> lines_;
+};
+
+} // namespace quillon

@@ -1,0 +1,137 @@
+// The conflict picker and the comparison it opens: buttons, times, Escape, and a picker whose
+// window goes away while it asks.
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "l10n/app_localizations.h"
+#include "support/temp_home.h"
+#include "util/errors.h"
+#include "widgets/conflict_dialog.h"
+#include "widgets/diff_dialog.h"
+
+using namespace quillon;
+
+namespace {
+
+constexpr int64_t kLocal = 1700000000000;
+constexpr int64_t kRemote = 1700000360000; // six minutes later
+
+class ConflictDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppL10n::install(QStringLiteral("en"));
+        window.resize(800, 600);
+        window.show();
+    }
+
+    ConflictDialog *dialog() { return window.findChild<ConflictDialog *>(); }
+
+    QWidget window;
+};
+
+TEST_F(ConflictDialogTest, OffersThreeButtonsWithTextsAndTwoOtherwiseEachWithItsOwnTime)
+{
+    ConflictDialog both(QStringLiteral("a/n.md"), kLocal, kRemote, QStringLiteral("x"), QStringLiteral("y"));
+    ASSERT_NE(both.diffButton(), nullptr);
+    EXPECT_EQ(both.diffButton()->text(), QStringLiteral("Show differences"));
+    EXPECT_EQ(both.localButton()->text(), QStringLiteral("Keep local (") + ConflictDialog::formatTime(kLocal) + ")");
+    EXPECT_EQ(both.remoteButton()->text(), QStringLiteral("Use cloud (") + ConflictDialog::formatTime(kRemote) + ")");
+    EXPECT_FALSE(both.remoteButton()->isDefault() || both.localButton()->isDefault());
+
+    ConflictDialog binary(QStringLiteral("a/n.md"), kLocal, 0, QStringLiteral("x"), std::nullopt);
+    EXPECT_EQ(binary.diffButton(), nullptr);
+    EXPECT_EQ(binary.findChildren<QPushButton *>().size(), 2);
+    // A missing remote time shows as the start of 1970 in local time.
+    EXPECT_EQ(ConflictDialog::formatTime(0), QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime)
+                                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+TEST_F(ConflictDialogTest, FormatsTimesWithTwoDigitFieldsAndAnUnpaddedYear)
+{
+    const QDateTime t(QDate(987, 3, 4), QTime(5, 6), Qt::LocalTime);
+    EXPECT_EQ(ConflictDialog::formatTime(t.toMSecsSinceEpoch()), QStringLiteral("987-03-04 05:06"));
+}
+
+struct PickCase {
+    const char *name;
+    int64_t localMs;
+    int64_t remoteMs;
+    const char *action; // "local", "remote", "escape", "destroy"
+    ConflictChoice expected;
+};
+
+TEST_F(ConflictDialogTest, ButtonsAndClosingWithoutAnAnswer)
+{
+    const std::vector<PickCase> cases = {
+        {"keep local button", kLocal, kRemote, "local", ConflictChoice::useLocal},
+        {"use cloud button", kRemote, kLocal, "remote", ConflictChoice::useRemote},
+        {"escape: the newer cloud version", kLocal, kRemote, "escape", ConflictChoice::useRemote},
+        {"escape: the newer local version", kRemote, kLocal, "escape", ConflictChoice::useLocal},
+        {"escape on equal times keeps local", kLocal, kLocal, "escape", ConflictChoice::useLocal},
+        {"picker destroyed with its window", kLocal, kRemote, "destroy", ConflictChoice::useRemote},
+    };
+    for (const PickCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = ConflictDialog::pickConflictVersion(&window, QStringLiteral("n.md"), c.localMs, c.remoteMs,
+                                                        QStringLiteral("a"), QStringLiteral("b"));
+        ConflictDialog *d = dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->isVisible());
+        const QByteArray action(c.action);
+        if (action == "local")
+            QTest::mouseClick(d->localButton(), Qt::LeftButton);
+        else if (action == "remote")
+            QTest::mouseClick(d->remoteButton(), Qt::LeftButton);
+        else if (action == "escape")
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            delete d;
+        EXPECT_EQ(test::run(std::move(task)), c.expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialog(), nullptr) << "the dialog is gone after answering";
+    }
+}
+
+TEST_F(ConflictDialogTest, ShowDiffOpensTheComparisonAndLeavesThePickerOpen)
+{
+    auto task = ConflictDialog::pickConflictVersion(&window, QStringLiteral("n.md"), kLocal, kRemote,
+                                                    QStringLiteral("a\nb"), QStringLiteral("a\nc"));
+    ConflictDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->diffButton(), Qt::LeftButton);
+    auto *diff = d->findChild<DiffDialog *>();
+    ASSERT_NE(diff, nullptr);
+    EXPECT_TRUE(diff->isVisible());
+    EXPECT_EQ(diff->lines(), (std::vector<DiffLine>{{DiffOp::equal, "a"}, {DiffOp::removed, "b"}, {DiffOp::added, "c"}}));
+    auto *list = diff->findChild<QListView *>(QStringLiteral("diffList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("- b"));
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), QStringLiteral("+ c"));
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("  a"));
+    EXPECT_TRUE(list->model()->index(1, 0).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(list->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+    QTest::mouseClick(diff->findChild<QPushButton *>(QStringLiteral("diffOk")), Qt::LeftButton);
+    EXPECT_FALSE(diff->isVisible());
+    EXPECT_TRUE(d->isVisible()) << "back to the picker";
+    QTest::mouseClick(d->localButton(), Qt::LeftButton);
+    EXPECT_EQ(test::run(std::move(task)), ConflictChoice::useLocal);
+}
+
+TEST_F(ConflictDialogTest, PickerWithoutAWindowOnScreenFails)
+{
+    window.hide();
+    try {
+        test::run(ConflictDialog::pickConflictVersion(&window, QStringLiteral("n.md"), 1, 2, std::nullopt,
+                                                      std::nullopt));
+        ADD_FAILURE() << "expected an error";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("UI is gone"));
+    }
+}
+
+} // namespace
