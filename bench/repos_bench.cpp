@@ -89,9 +89,9 @@ Library &lib()
         auto *x = new Library();
         x->printPlan("listActive", QStringLiteral("SELECT * FROM notes WHERE deleted_at IS NULL ORDER BY opened_at DESC"));
         x->printPlan("listInFolder",
-                     QStringLiteral("SELECT * FROM notes WHERE deleted_at IS NULL AND folder_id = ? ORDER BY opened_at DESC"),
+                     QStringLiteral("SELECT * FROM notes WHERE +deleted_at IS NULL AND folder_id = ? ORDER BY opened_at DESC"),
                      {x->folderIds[3]});
-        x->printPlan("listByIds", QStringLiteral("SELECT * FROM notes WHERE deleted_at IS NULL AND id IN (?,?,?)"),
+        x->printPlan("listByIds", QStringLiteral("SELECT * FROM notes WHERE +deleted_at IS NULL AND id IN (?,?,?)"),
                      {x->noteIds[1], x->noteIds[2], x->noteIds[3]});
         x->printPlan("listTrashed", QStringLiteral("SELECT * FROM notes WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC"));
         std::fflush(stdout);

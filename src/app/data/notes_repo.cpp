@@ -96,11 +96,14 @@ std::vector<Note> NotesRepo::listActive(const QString &q)
                  {like, like, QStringLiteral("%") + tag + QStringLiteral("%")});
 }
 
+// In the queries below "+deleted_at" keeps SQLite from answering them through
+// idx_notes_deleted: nearly every row is live, so that index narrows nothing, and the
+// primary key or idx_notes_folder is the one that finds the few rows asked for.
 std::vector<Note> NotesRepo::listByIds(const QStringList &ids)
 {
     if (ids.isEmpty())
         return {};
-    auto rows = query(QStringLiteral("deleted_at IS NULL AND id IN (") + placeholders(ids.size()) + QStringLiteral(")"),
+    auto rows = query(QStringLiteral("+deleted_at IS NULL AND id IN (") + placeholders(ids.size()) + QStringLiteral(")"),
                       ids);
     QHash<QString, qsizetype> byId;
     for (qsizetype i = 0; i < qsizetype(rows.size()); ++i)
@@ -118,15 +121,15 @@ std::vector<Note> NotesRepo::listByIds(const QStringList &ids)
 std::vector<Note> NotesRepo::listInFolder(const std::optional<QString> &folderId)
 {
     if (!folderId)
-        return query(QStringLiteral("deleted_at IS NULL AND folder_id IS NULL ORDER BY opened_at DESC"), {});
-    return query(QStringLiteral("deleted_at IS NULL AND folder_id = ? ORDER BY opened_at DESC"), {*folderId});
+        return query(QStringLiteral("+deleted_at IS NULL AND folder_id IS NULL ORDER BY opened_at DESC"), {});
+    return query(QStringLiteral("+deleted_at IS NULL AND folder_id = ? ORDER BY opened_at DESC"), {*folderId});
 }
 
 std::vector<Note> NotesRepo::listInFolderIds(const QStringList &folderIds)
 {
     if (folderIds.isEmpty())
         return {};
-    return query(QStringLiteral("deleted_at IS NULL AND folder_id IN (") + placeholders(folderIds.size()) +
+    return query(QStringLiteral("+deleted_at IS NULL AND folder_id IN (") + placeholders(folderIds.size()) +
                      QStringLiteral(")"),
                  folderIds);
 }
