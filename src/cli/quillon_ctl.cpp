@@ -19,6 +19,8 @@
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "generator/library_generator.h"
+#include "sync/local_folder_storage.h"
+#include "sync/sync_manager.h"
 #include "util/errors.h"
 
 namespace quillon {
@@ -204,6 +206,7 @@ public:
             {"history", [&] { cmdHistory(); }},
             {"days", [&] { cmdDays(); }},
             {"generate", [&] { cmdGenerate(); }},
+            {"sync", [&] { cmdSync(); }},
         };
         const auto it = commands.find(cmd);
         if (it == commands.end())
@@ -217,7 +220,8 @@ private:
         if (!lib_) {
             // Only commands that add content create a library; a mistyped --library fails
             // instead of leaving an empty library behind.
-            static const QStringList creating{QStringLiteral("new"), QStringLiteral("import"), QStringLiteral("mkdir")};
+            static const QStringList creating{QStringLiteral("new"), QStringLiteral("import"), QStringLiteral("mkdir"),
+                                              QStringLiteral("sync")};
             const QString root = QFileInfo(o_.library.value_or(AppDb::defaultLibraryRoot())).absoluteFilePath();
             if (!QFileInfo(root).isDir() && !creating.contains(o_.positional.front()))
                 throw Error(QStringLiteral("no library at %1").arg(root));
@@ -440,6 +444,55 @@ private:
             out_ << QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd")) << '\n';
     }
 
+    // One sync pass against a folder storage. Conflicts go to the newer version, the local one
+    // on equal times. Each finished transfer is printed as it happens.
+    void cmdSync()
+    {
+        need(0);
+        if (!o_.folder || o_.folder->isEmpty())
+            throw UsageError(QStringLiteral("sync needs --folder DIR"));
+        LocalFolderStorage folder(*o_.folder);
+        if (!folder.isConnected())
+            throw CloudFolderMissing(folder.directory());
+        Library &l = lib();
+        int conflicts = 0;
+        SyncManager sync(
+            l.db, l.storage,
+            [this, &conflicts](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString>,
+                               std::optional<QString>) -> QCoro::Task<ConflictChoice> {
+                const ConflictChoice choice = localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+                ++conflicts;
+                out_ << "conflict\t" << path << '\t' << (choice == ConflictChoice::useLocal ? "local" : "folder")
+                     << " wins\n";
+                out_.flush();
+                co_return choice;
+            },
+            {&folder});
+        int transfers = 0, failed = 0;
+        QObject::connect(&sync, &SyncManager::activity, [&](const SyncActivityPtr &r) {
+            if (r->status == SyncStatus::running)
+                return;
+            (r->status == SyncStatus::done ? transfers : failed)++;
+            out_ << (r->op == SyncOp::upload ? "upload" : "download") << '\t' << r->path
+                 << (r->status == SyncStatus::failed ? "\tFAILED" : "") << '\n';
+            out_.flush();
+        });
+        std::exception_ptr error;
+        QCoro::waitFor(runCapturing(sync.syncNow(), error));
+        if (error)
+            std::rethrow_exception(error);
+        out_ << transfers << " transferred, " << conflicts << " conflicts\n";
+    }
+
+    static QCoro::Task<void> runCapturing(QCoro::Task<void> task, std::exception_ptr &error)
+    {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
     // Hidden: fills an empty directory with a synthetic library for benchmarks.
     void cmdGenerate()
     {
@@ -485,6 +538,9 @@ QString QuillonCtl::usage()
         "  rescan | repair | reconcile    bring the database and search index in line with the files\n"
         "  history [--before MS]          the 50 newest history events (older than MS)\n"
         "  days                           the days that hold history events\n"
+        "  sync --folder DIR              one two-way sync pass with the folder DIR (a Nextcloud,\n"
+        "                                 Syncthing or network-drive folder); conflicts go to\n"
+        "                                 the newer version, the local one on equal times\n"
         "\n"
         "IDs may be shortened to an unambiguous prefix of at least 4 characters.\n"
         "The default library is %1.\n")
