@@ -55,16 +55,28 @@ QPixmap opIcon(SyncOp op, const QColor &color, int size)
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         auto arrow = [&](bool up) {
-            const qreal x = s * 0.5, top = s * 0.40, bottom = s * 0.68;
-            p.drawLine(QPointF(x, top), QPointF(x, bottom));
-            const qreal tip = up ? top : bottom, d = up ? s * 0.10 : -s * 0.10;
-            p.drawLine(QPointF(x, tip), QPointF(x - s * 0.10, tip + d));
-            p.drawLine(QPointF(x, tip), QPointF(x + s * 0.10, tip + d));
+            const qreal x = s * 0.5, top = s * 0.40, bottom = s * 0.92;
+            const qreal tip = up ? top : bottom, d = up ? s * 0.14 : -s * 0.14;
+            QPainterPath a;
+            a.moveTo(x, top);
+            a.lineTo(x, bottom);
+            a.moveTo(x - s * 0.14, tip + d);
+            a.lineTo(x, tip);
+            a.lineTo(x + s * 0.14, tip + d);
+            // A gap around the arrow where it crosses the cloud's outline.
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, s * 0.26, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(a);
+            p.restore();
+            p.drawPath(a);
         };
         switch (op) {
         case SyncOp::upload:
         case SyncOp::download:
-            p.drawPath(cloudPath(r.adjusted(0, -s * 0.05, 0, 0)));
+            p.setPen(QPen(color, s * 0.075, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(cloudPath(r.adjusted(0, -s * 0.12, 0, -s * 0.12)));
+            p.setPen(pen);
             arrow(op == SyncOp::upload);
             break;
         case SyncOp::deleteRemote:
@@ -155,6 +167,39 @@ QString opLabel(SyncOp op)
     return {};
 }
 
+// A one-line label that cuts its text with an ellipsis at whatever width it gets.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight,
+                                            contentsRect().width()));
+    }
+};
+
+QIcon backIcon(const QColor &color, bool rightToLeft)
+{
+    return QIcon(drawIcon(24, [&](QPainter &p, const QRectF &r) {
+        const qreal s = r.width();
+        if (rightToLeft) {
+            p.translate(s, 0);
+            p.scale(-1, 1);
+        }
+        p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(s * 0.22, s * 0.5), QPointF(s * 0.80, s * 0.5));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.46, s * 0.26), QPointF(s * 0.22, s * 0.5), QPointF(s * 0.46, s * 0.74)}));
+    }));
+}
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -184,8 +229,8 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
     // App bar: back arrow and title.
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("syncBack"));
-    back->setIcon(style()->standardIcon(layoutDirection() == Qt::RightToLeft ? QStyle::SP_ArrowRight
-                                                                               : QStyle::SP_ArrowLeft));
+    back->setIcon(backIcon(palette().color(QPalette::WindowText), layoutDirection() == Qt::RightToLeft));
+    back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
     back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     connect(back, &QToolButton::clicked, this, &SyncScreen::backRequested);
@@ -224,6 +269,7 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     empty_ = new QLabel(t.syncNoTasks(), this);
     empty_->setObjectName(QStringLiteral("syncNoTasks"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -275,9 +321,8 @@ QWidget *SyncScreen::makeRow(const SyncActivity &r) const
     icon->setPixmap(opIcon(r.op, text, 22));
     icon->setFixedSize(22, 22);
 
-    auto *path = new QLabel(row);
+    auto *path = new ElidedLabel(r.path, row);
     path->setObjectName(QStringLiteral("syncRecordPath"));
-    path->setText(path->fontMetrics().elidedText(r.path, Qt::ElideRight, 520));
     path->setToolTip(r.path);
     const QString when = QDateTime::fromMSecsSinceEpoch(r.at, Qt::LocalTime).toString(QStringLiteral("HH:mm:ss"));
     auto *subtitle = new QLabel(opLabel(r.op) + QStringLiteral(" · ") + cloudName(r.cloudId) + QStringLiteral(" · ") + when, row);
@@ -324,7 +369,7 @@ void SyncScreen::onActivity(const SyncActivityPtr &record)
         QWidget *old = list_->itemWidget(item);
         QWidget *fresh = makeRow(*record);
         list_->setItemWidget(item, fresh);
-        item->setSizeHint(fresh->sizeHint());
+        item->setSizeHint(QSize(0, fresh->sizeHint().height()));
         if (old)
             old->deleteLater();
         return;
@@ -332,7 +377,7 @@ void SyncScreen::onActivity(const SyncActivityPtr &record)
     records_.insert(records_.begin(), record);
     auto *item = new QListWidgetItem;
     QWidget *row = makeRow(*record);
-    item->setSizeHint(row->sizeHint());
+    item->setSizeHint(QSize(0, row->sizeHint().height()));
     list_->insertItem(0, item);
     list_->setItemWidget(item, row);
     if (int(records_.size()) > kMaxRecords) {

@@ -1,0 +1,204 @@
+// The sync engine against a folder storage on a generated 10k-note library: the first pass
+// that uploads everything, and a pass over a library already in agreement with its mirror;
+// each beside rclone bisync on the same two directories. Figures only; nothing is asserted.
+// Counters: storage calls per pass ("lists" are listings, "fileCalls" every other call).
+//
+// Run: build/bin/sync_bench. QUILLON_BENCH_DIR overrides the parent of the temporary files.
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "data/app_db.h"
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "data/tags_repo.h"
+#include "generator/library_generator.h"
+#include "sync/local_folder_storage.h"
+#include "sync/sync_manager.h"
+
+using namespace quillon;
+
+namespace {
+
+// Counts the engine's calls into the storage.
+class CountingStorage : public LocalFolderStorage {
+public:
+    using LocalFolderStorage::LocalFolderStorage;
+    int lists = 0;
+    int fileCalls = 0;
+    QCoro::Task<void> ensureDir(QString p) override { ++fileCalls; return LocalFolderStorage::ensureDir(p); }
+    QCoro::Task<std::vector<RemoteEntry>> list(QString p) override { ++lists; return LocalFolderStorage::list(p); }
+    QCoro::Task<QByteArray> readFile(QString p) override { ++fileCalls; return LocalFolderStorage::readFile(p); }
+    QCoro::Task<void> writeFile(QString p, QByteArray b) override
+    {
+        ++fileCalls;
+        return LocalFolderStorage::writeFile(p, b);
+    }
+    QCoro::Task<void> deleteFile(QString p) override { ++fileCalls; return LocalFolderStorage::deleteFile(p); }
+    QCoro::Task<std::optional<int64_t>> lastModified(QString p) override
+    {
+        ++fileCalls;
+        return LocalFolderStorage::lastModified(p);
+    }
+};
+
+struct Fixture {
+    QTemporaryDir dir{qEnvironmentVariable("QUILLON_BENCH_DIR", QDir::tempPath()) +
+                      QStringLiteral("/quillon-sync-bench-XXXXXX")};
+    QString root = dir.path() + QStringLiteral("/library");
+    QString mirror = dir.path() + QStringLiteral("/mirror");
+    std::unique_ptr<AppDb> db;
+    std::unique_ptr<NotesRepo> notes;
+    std::unique_ptr<FoldersRepo> folders;
+    std::unique_ptr<TagsRepo> tags;
+    std::unique_ptr<HistoryService> history;
+    std::unique_ptr<SearchIndexService> search;
+    std::unique_ptr<LibraryStorage> lib;
+    std::unique_ptr<CountingStorage> storage;
+    std::unique_ptr<SyncManager> sync;
+    int notesGenerated = 0;
+
+    Fixture()
+    {
+        notesGenerated = bench::LibraryGenerator::generate(root, {.notes = 10000}).notes;
+        db = std::make_unique<AppDb>(root);
+        db->open();
+        notes = std::make_unique<NotesRepo>(*db);
+        folders = std::make_unique<FoldersRepo>(*db);
+        tags = std::make_unique<TagsRepo>(*db);
+        history = std::make_unique<HistoryService>(*db);
+        search = std::make_unique<SearchIndexService>(*db);
+        lib = std::make_unique<LibraryStorage>(*db, *notes, *folders, *tags, *history, *search);
+        QDir().mkpath(mirror);
+        storage = std::make_unique<CountingStorage>(mirror);
+        sync = std::make_unique<SyncManager>(
+            *db, *lib,
+            [](QString, int64_t l, int64_t r, std::optional<QString>, std::optional<QString>)
+                -> QCoro::Task<ConflictChoice> { co_return l < r ? ConflictChoice::useRemote : ConflictChoice::useLocal; },
+            std::vector<CloudStorage *>{storage.get()});
+    }
+
+    // Back to a library that has never been synchronised and an empty mirror.
+    void reset()
+    {
+        QDir(mirror).removeRecursively();
+        QDir().mkpath(mirror);
+        db->open().exec(QStringLiteral("DELETE FROM sync_state"));
+    }
+
+    void pass()
+    {
+        storage->lists = storage->fileCalls = 0;
+        QCoro::waitFor(sync->syncNow());
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+bool haveRclone() { return !QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty(); }
+
+// rclone bisync between the library's note files and the mirror, with its state kept in the
+// bench directory. Only *.md files outside .trash and .history take part, as in the engine.
+int rcloneBisync(bool resync)
+{
+    Fixture &f = fixture();
+    QStringList args{QStringLiteral("bisync"), f.root, f.mirror, QStringLiteral("--workdir"),
+                     f.dir.path() + QStringLiteral("/rclone-state"), QStringLiteral("--filter"),
+                     QStringLiteral("- .trash/**"), QStringLiteral("--filter"), QStringLiteral("- .history/**"),
+                     QStringLiteral("--filter"), QStringLiteral("+ *.md"), QStringLiteral("--filter"),
+                     QStringLiteral("- *"), QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("-q")};
+    if (resync)
+        args << QStringLiteral("--resync");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("rclone"), args);
+    p.waitForFinished(-1);
+    return p.exitCode();
+}
+
+void BM_FirstPassUploadsAll(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int lists = 0, fileCalls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+        f.pass();
+        lists = f.storage->lists;
+        fileCalls = f.storage->fileCalls;
+    }
+    state.counters["notes"] = f.notesGenerated;
+    state.counters["lists"] = lists;
+    state.counters["fileCalls"] = fileCalls;
+}
+
+void BM_UnchangedPass(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.pass(); // into agreement (a no-op after the first-pass benchmark)
+    int lists = 0, fileCalls = 0;
+    for (auto _ : state) {
+        f.pass();
+        lists = f.storage->lists;
+        fileCalls = f.storage->fileCalls;
+    }
+    state.counters["notes"] = f.notesGenerated;
+    state.counters["lists"] = lists;
+    state.counters["fileCalls"] = fileCalls;
+}
+
+void BM_RcloneBisyncFirstRun(benchmark::State &state)
+{
+    if (!haveRclone()) {
+        state.SkipWithError("rclone is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        if (rcloneBisync(true) != 0)
+            state.SkipWithError("rclone bisync --resync failed");
+    }
+}
+
+void BM_RcloneBisyncUnchanged(benchmark::State &state)
+{
+    if (!haveRclone()) {
+        state.SkipWithError("rclone is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        if (rcloneBisync(false) != 0)
+            state.SkipWithError("rclone bisync failed");
+    }
+}
+
+BENCHMARK(BM_FirstPassUploadsAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnchangedPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RcloneBisyncFirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RcloneBisyncUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
