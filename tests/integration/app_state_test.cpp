@@ -2,6 +2,7 @@
 // credentials from the plain preferences into the Secret Service, and failed launches.
 // Runs against the real Secret Service of the test session (scripts/test starts it).
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -53,6 +54,7 @@ TEST_F(AppStateTest, FreshLaunchUsesDefaultsAndCreatesTheLibrary)
 {
     AppDb db(libPath);
     AppState state(db);
+    const int64_t before = QDateTime::currentMSecsSinceEpoch();
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError().has_value()) << state.bootError()->toStdString();
     EXPECT_TRUE(QFile::exists(libPath + QStringLiteral("/quillon.db")));
@@ -62,7 +64,8 @@ TEST_F(AppStateTest, FreshLaunchUsesDefaultsAndCreatesTheLibrary)
     EXPECT_EQ(state.themeSeedArgb(), 0xFF4C7DF0u);
     EXPECT_TRUE(state.openInEdit());
     EXPECT_EQ(state.lastSeenVersion(), QString());
-    EXPECT_FALSE(state.lastSyncAt().has_value());
+    // With no cloud connected the sync on launch still completes and records its time.
+    EXPECT_GE(state.lastSyncAt().value_or(0), before);
     EXPECT_FALSE(state.googleConnected());
     EXPECT_FALSE(state.yandexConnected());
 }
@@ -88,7 +91,7 @@ TEST_F(AppStateTest, StoredSettingsAreRead)
     EXPECT_TRUE(state.agreementAccepted());
     EXPECT_EQ(state.mediaThresholdDays(), 7);
     EXPECT_EQ(state.lastSeenVersion(), QStringLiteral("1.2.3"));
-    EXPECT_EQ(state.lastSyncAt(), 1234);
+    EXPECT_GT(state.lastSyncAt().value_or(0), 1234) << "the sync on launch replaced the stored time";
 }
 
 TEST_F(AppStateTest, SettersPersistAndNotifyExceptLastSeenVersion)
