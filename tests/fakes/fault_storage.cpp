@@ -39,6 +39,8 @@ QCoro::Task<void> FaultStorage::enter(QString op, QString path)
     const int n = ++calls_[op];
     if (delay_.count() > 0)
         co_await QCoro::sleepFor(delay_);
+    if (onEnter)
+        onEnter(op, path);
     if (failAt_.value(op, -1) == n || (failPath_.contains(op) && failPath_.value(op) == path))
         throw Error(failMessage_.value(op));
 }

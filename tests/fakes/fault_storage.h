@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 #include "sync/cloud_storage.h"
 
@@ -25,6 +26,9 @@ public:
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
     void setDropTimes(bool drop) { dropTimes_ = drop; }
     void setConnected(bool connected) { connected_ = connected; }
+    // Called as each operation begins (after the delay), before the storage acts: lets a test
+    // change the library at an exact point of a pass.
+    std::function<void(const QString &op, const QString &path)> onEnter;
 
     int calls(const QString &op) const { return calls_.value(op); }
     // Calls of every operation that touches one file (all but list).

@@ -571,3 +571,66 @@ TEST_F(SyncFixture, HostileRemotePathsAreNeverWrittenOrDeletedLocally)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncFixture, OnlyTheExtensionTestIgnoresLetterCase)
+{
+    put(L(QStringLiteral("NOTE.MD")), "upper");
+    put(L(QStringLiteral("picture.png")), "png");
+    put(R(QStringLiteral("Note.md")), "other case");
+    pass();
+    EXPECT_EQ(read(R(QStringLiteral("NOTE.MD"))), QByteArray("upper"));
+    EXPECT_EQ(read(L(QStringLiteral("Note.md"))), QByteArray("other case")) << "paths compare exactly";
+    EXPECT_FALSE(QFileInfo::exists(R(QStringLiteral("picture.png")))) << "only notes are synchronised";
+}
+
+TEST_F(SyncFixture, ANoteThatIsNotUtf8StillReachesThePickerWithoutText)
+{
+    put(L(P), QByteArray("caf\xe9", 4), kT0 + 5000);
+    put(R(P), "café", kT0);
+    answer = ConflictChoice::useLocal;
+    pass();
+    ASSERT_EQ(conflicts.size(), size_t(1));
+    EXPECT_EQ(conflicts[0].localText, std::nullopt);
+    EXPECT_EQ(conflicts[0].remoteText, QStringLiteral("café"));
+    EXPECT_EQ(read(R(P)), QByteArray("caf\xe9", 4));
+}
+
+TEST_F(SyncFixture, AnEditSavedWhileItsUploadIsOnTheWayIsUploadedByTheNextPass)
+{
+    put(L(P), "first");
+    // The save lands after the upload read the file and before its baseline is stored.
+    cloud.onEnter = [&](const QString &op, const QString &) {
+        if (op == QLatin1String("writeFile"))
+            put(L(P), "second", kT0 + 7);
+    };
+    pass();
+    EXPECT_EQ(read(R(P)), QByteArray("first"));
+    cloud.onEnter = nullptr;
+    pass();
+    EXPECT_EQ(read(R(P)), QByteArray("second"));
+    EXPECT_EQ(fileKey(P), agreed(P));
+}
+
+TEST_F(SyncFixture, ASaveLandingDuringADownloadIsNotOverwritten)
+{
+    put(L(P), "base", kT0);
+    put(R(P), "cloud edit", kT0 + 50);
+    setState(QStringLiteral("sync:folder:") + P, QString::number(kT0) + QLatin1Char(':') + QString::number(kT0));
+    cloud.onEnter = [&](const QString &op, const QString &) {
+        if (op == QLatin1String("readFile"))
+            put(L(P), "local save", kT0 + 9);
+    };
+    pass();
+    cloud.onEnter = nullptr;
+    EXPECT_EQ(read(L(P)), QByteArray("local save"));
+    EXPECT_EQ(published, (std::vector<Record>{down(run_), down(SyncStatus::failed)}));
+    // Both sides have now changed since the baseline: the next pass asks.
+    pass();
+    ASSERT_EQ(conflicts.size(), size_t(1));
+    EXPECT_EQ(conflicts[0].localText, QStringLiteral("local save"));
+    EXPECT_EQ(conflicts[0].remoteText, QStringLiteral("cloud edit"));
+}
+
+} // namespace
