@@ -1,0 +1,101 @@
+// The folder storage against the storage contract: listings, missing items, deletion,
+// disconnection, a missing folder, and paths that try to leave the folder.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_home.h"
+#include "sync/local_folder_storage.h"
+#include "util/files.h"
+
+using namespace quillon;
+
+namespace {
+
+class FolderStorageTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString dir = tmp.path() + QStringLiteral("/Nextcloud");
+    LocalFolderStorage storage{dir};
+
+    void SetUp() override { QDir().mkpath(dir); }
+
+    template <typename E, typename T> QString errorOf(QCoro::Task<T> &&task)
+    {
+        try {
+            test::run(std::move(task));
+        } catch (const E &e) {
+            return e.text();
+        } catch (const std::exception &e) {
+            return QStringLiteral("wrong error type: ") + QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("no error");
+    }
+};
+
+TEST_F(FolderStorageTest, ListsDirectChildrenWithTimesAndCreatesParentsOnWrite)
+{
+    EXPECT_TRUE(test::run(storage.list(QString())).empty()) << "an empty root lists nothing";
+    test::run(storage.writeFile(QStringLiteral("a.md"), "note"));
+    test::run(storage.ensureDir(QStringLiteral("a")));
+    test::run(storage.writeFile(QStringLiteral("a/b/c.md"), "deep"));
+    const auto root = test::run(storage.list(QString()));
+    ASSERT_EQ(root.size(), size_t(2));
+    EXPECT_EQ(root[0].path, QStringLiteral("a"));
+    EXPECT_TRUE(root[0].isDir);
+    EXPECT_EQ(root[1].path, QStringLiteral("a.md"));
+    EXPECT_FALSE(root[1].isDir);
+    EXPECT_EQ(root[1].modifiedMs, test::run(storage.lastModified(QStringLiteral("a.md"))));
+    EXPECT_TRUE(root[1].modifiedMs.has_value());
+    const auto sub = test::run(storage.list(QStringLiteral("a")));
+    ASSERT_EQ(sub.size(), size_t(1));
+    EXPECT_EQ(sub[0].path, QStringLiteral("a/b"));
+    EXPECT_EQ(test::run(storage.readFile(QStringLiteral("a/b/c.md"))), QByteArray("deep"));
+}
+
+TEST_F(FolderStorageTest, MissingItemsAndRepeatedDeletes)
+{
+    EXPECT_EQ(test::run(storage.lastModified(QStringLiteral("none.md"))), std::nullopt);
+    EXPECT_TRUE(errorOf<Error>(storage.readFile(QStringLiteral("none.md"))).startsWith(QStringLiteral("Folder read: none.md")));
+    test::run(storage.writeFile(QStringLiteral("x/y.md"), "y"));
+    test::run(storage.deleteFile(QStringLiteral("x")));
+    test::run(storage.deleteFile(QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/x")));
+}
+
+TEST_F(FolderStorageTest, DisconnectedOrMissingFolderRefusesEveryOperation)
+{
+    storage.disconnect();
+    EXPECT_FALSE(storage.isConnected());
+    EXPECT_EQ(errorOf<CloudAuthRequired>(storage.list(QString())), QStringLiteral("Cloud auth required: Nextcloud"));
+    EXPECT_EQ(errorOf<CloudAuthRequired>(storage.writeFile(QStringLiteral("a.md"), "x")),
+              QStringLiteral("Cloud auth required: Nextcloud"));
+    storage.reconnect();
+    EXPECT_TRUE(storage.isConnected());
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    // An unmounted drive must not look like a cloud where every note was deleted.
+    EXPECT_FALSE(storage.isConnected());
+    EXPECT_EQ(errorOf<CloudFolderMissing>(storage.ensureRootFolder()), QStringLiteral("Cloud folder missing: ") + dir);
+    EXPECT_EQ(errorOf<CloudFolderMissing>(storage.writeFile(QStringLiteral("a.md"), "x")),
+              QStringLiteral("Cloud folder missing: ") + dir);
+    EXPECT_FALSE(QFile::exists(dir)) << "the storage never creates its folder";
+}
+
+TEST_F(FolderStorageTest, PathsThatLeaveTheFolderAreRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), dir + QStringLiteral("/link")));
+    for (const char *bad : {"../x.md", "/etc/x.md", "a\\b.md", "a/../../x.md", "link/x.md", "link"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(errorOf<Error>(storage.writeFile(QString::fromUtf8(bad), "x")).contains(QStringLiteral("unsafe path")));
+        EXPECT_TRUE(errorOf<Error>(storage.deleteFile(QString::fromUtf8(bad))).contains(QStringLiteral("unsafe path")));
+    }
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(outside.path()));
+    const auto listed = test::run(storage.list(QString()));
+    EXPECT_TRUE(listed.empty()) << "links are not listed";
+}
+
+} // namespace
