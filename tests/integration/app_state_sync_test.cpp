@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,12 @@ TEST_F(AppStateSyncTest, LaunchStartsTheTimerAndSyncsWithAConfiguredFolder)
     AppState state(db);
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError().has_value()) << state.bootError()->toStdString();
+    // The sync on launch is started, not awaited: it records its time when it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
     EXPECT_TRUE(state.sync().timerActive());
     EXPECT_EQ(state.sync().interval(), std::chrono::minutes(30));
     EXPECT_EQ(files::readAll(libPath + QStringLiteral("/from-folder.md")), QByteArray("hello"));
     EXPECT_EQ(files::readAll(folderPath + QStringLiteral("/local.md")), QByteArray("mine"));
-    EXPECT_TRUE(state.lastSyncAt().has_value());
 
     state.setSyncIntervalMinutes(0);
     EXPECT_FALSE(state.sync().timerActive());
@@ -62,6 +64,7 @@ TEST_F(AppStateSyncTest, ManualSyncTransfersThenRecordsItsTimeAndNotifies)
     AppDb db(libPath);
     AppState state(db);
     test::run(state.bootstrap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
     files::writeAtomic(libPath + QStringLiteral("/later.md"), "later");
     int notified = 0;
     QObject::connect(&state, &AppState::changed, [&] { ++notified; });

@@ -258,6 +258,7 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
     buttonSpinner_ = new ProgressSpinner(18, Qt::white, syncButton_);
     buttonSpinner_->hide();
     connect(syncButton_, &QPushButton::clicked, this, [this] { auto task = syncNow(); });
+    syncButton_->installEventFilter(this);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(16, 8, 16, 12);
     buttonRow->addWidget(syncButton_);
@@ -302,6 +303,14 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
 }
 
 SyncScreen::~SyncScreen() { *alive_ = false; }
+
+bool SyncScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The spinner sits where the icon would be; it follows the button's size.
+    if (watched == syncButton_ && event->type() == QEvent::Resize)
+        updateBusy();
+    return QWidget::eventFilter(watched, event);
+}
 
 QString SyncScreen::cloudName(const QString &id)
 {

@@ -47,6 +47,9 @@ Q_SIGNALS:
     // A transient message for the shell to show (an error of the sync).
     void message(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onActivity(const SyncActivityPtr &record);
     QCoro::Task<void> syncNow();

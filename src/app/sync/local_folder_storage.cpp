@@ -1,5 +1,7 @@
 #include "sync/local_folder_storage.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,13 @@ namespace quillon {
 LocalFolderStorage::LocalFolderStorage(QString directory, QString id)
     : dir_(QDir::cleanPath(QFileInfo(directory).absoluteFilePath())), id_(std::move(id))
 {
+}
+
+QCoro::Task<void> LocalFolderStorage::yieldToEventLoop()
+{
+    // File operations here never wait on their own; a pass of thousands of transfers would
+    // otherwise hold the event loop (and the window) until it ends.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 QString LocalFolderStorage::displayName() const { return QFileInfo(dir_).fileName(); }
@@ -73,6 +82,7 @@ QCoro::Task<std::vector<RemoteEntry>> LocalFolderStorage::list(QString path)
 
 QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 {
+    co_await yieldToEventLoop();
     const QString abs = resolve(path, "read");
     QFile file(abs);
     if (!QFileInfo(abs).isFile() || !file.open(QIODevice::ReadOnly))
@@ -82,6 +92,7 @@ QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 
 QCoro::Task<void> LocalFolderStorage::writeFile(QString path, QByteArray bytes)
 {
+    co_await yieldToEventLoop();
     const QString abs = resolve(path, "write");
     files::writeAtomic(abs, bytes);
     co_return;
