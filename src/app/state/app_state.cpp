@@ -134,6 +134,16 @@ QCoro::Task<void> AppState::launch()
     notifyListeners();
 }
 
+namespace {
+QCoro::Task<void> ignoreErrors(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+} // namespace
+
 QCoro::Task<ConflictChoice> AppState::resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
                                                       std::optional<QString> localText,
                                                       std::optional<QString> remoteText)
@@ -153,7 +163,10 @@ QCoro::Task<ConflictChoice> AppState::resolveConflict(QString path, int64_t loca
 QCoro::Task<void> AppState::manualSync()
 {
     co_await sync().syncNow();
-    // The history and search databases are pushed here once their cloud merge exists.
+    // Started, errors ignored: the history and search databases follow the notes to the
+    // first connected cloud.
+    auto historyPush = ignoreErrors(history().pushIfDirty(sync().clouds()));
+    auto searchPush = ignoreErrors(searchIndex().pushIfDirty(sync().clouds()));
     lastSyncAt_ = QDateTime::currentMSecsSinceEpoch();
     if (prefs_)
         prefs_->setInt(QStringLiteral("last_sync_at"), *lastSyncAt_);
