@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTimer>
@@ -413,7 +414,11 @@ TEST(HistoryMergeTest, MergeIsAUnionThatKeepsLocalRowsAndNeverMultipliesEvents)
             EXPECT_EQ(e.title, QStringLiteral("Plan A")) << "A keeps its own row too";
         }
     }
-    EXPECT_FALSE(QFile::exists(a.history.dbPath() + QStringLiteral(".remote")));
+    // Nothing of the downloaded copy stays behind, its own log files included.
+    for (Library *lib : {&a, &b}) {
+        const QStringList left = QDir(QFileInfo(lib->history.dbPath()).path()).entryList(QDir::Files);
+        EXPECT_TRUE(left.filter(QStringLiteral(".remote")).isEmpty()) << left.join(' ').toStdString();
+    }
 }
 
 TEST(HistoryMergeTest, ARemoteCopyThatRepeatsAFolderEventAddsItOnce)
