@@ -111,7 +111,7 @@ void BM_RipgrepRareWord(benchmark::State &state)
         runShell(state, QStringLiteral("rg"), args);
 }
 
-// A word in most notes: the scan stops after 200 matches in updated_at order.
+// A word in many notes: every text is still scanned, then the newest 200 are kept.
 void BM_SearchCommonWord(benchmark::State &state)
 {
     Library &lib = library(int(state.range(0)));
@@ -190,7 +190,7 @@ History &history()
             ins.bindAll(ts, QString::fromLatin1(actions[i % 6]),
                         QStringLiteral("00000000-0000-4000-8000-%1").arg(i % 5000, 12, 10, QLatin1Char('0')),
                         QStringLiteral("Note title %1").arg(i % 5000), QStringLiteral("Work/Plans"),
-                        i % 6 == 1 ? QStringLiteral("changed line of text") : QString());
+                        i % 6 == 1 ? QStringLiteral("changed line of text") : QStringLiteral(""));
             ins.exec();
         }
         tx.commit();

@@ -31,10 +31,14 @@ QString lower(const QString &s) { return s.isNull() ? QStringLiteral("") : s.toL
 // journal sync per note, and an error still leaves the earlier entries stored.
 constexpr int kReconcileBatch = 500;
 
+// Every search scans all lower-cased texts (about the size of the library's notes); mapping
+// the file spares a copy of each page per search.
+constexpr int64_t kMmapBytes = int64_t(1) << 30;
+
 } // namespace
 
 SearchIndexService::SearchIndexService(AppDb &db)
-    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, QStringLiteral("[search]"))
+    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, QStringLiteral("[search]"), kMmapBytes)
 {
 }
 

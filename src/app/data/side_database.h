@@ -23,9 +23,10 @@ class CloudStorage;
 class SideDatabase {
 public:
     // createSchema runs inside a transaction on a file whose user version is still 0.
-    // logPrefix names the database in diagnostic lines ("[history] ").
+    // logPrefix names the database in diagnostic lines ("[history] "). mmapBytes > 0 maps
+    // up to that much of the file for reads, for databases that are scanned whole.
     SideDatabase(AppDb &appDb, QString fileName, int schemaVersion, std::function<void(Database &)> createSchema,
-                 QString logPrefix);
+                 QString logPrefix, int64_t mmapBytes = 0);
 
     // libraryRoot + "/.history/" + fileName; opens the library database first when needed
     // (that fixes the library root). Creates the directory.
@@ -50,6 +51,7 @@ private:
     int schemaVersion_;
     std::function<void(Database &)> createSchema_;
     QString logPrefix_;
+    int64_t mmapBytes_;
     std::unique_ptr<Database> connection_;
     bool uploadPending_ = false;
     uint64_t generation_ = 0; // counts markDirty calls
