@@ -1,9 +1,10 @@
 #include "main/boot_error_screen.h"
 
 #include <QFontDatabase>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include "widgets/top_bar.h"
 
 namespace quillon {
 
@@ -13,14 +14,7 @@ BootErrorScreen::BootErrorScreen(const QString &error, QWidget *parent) : QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *bar = new QLabel(QStringLiteral("Quillon"), this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setContentsMargins(16, 0, 16, 0);
-    bar->setMinimumHeight(64);
-    QFont barFont = bar->font();
-    barFont.setPointSizeF(barFont.pointSizeF() * 1.4);
-    bar->setFont(barFont);
-    layout->addWidget(bar);
+    layout->addWidget(new TopBar(QStringLiteral("Quillon"), this));
 
     body_ = new QPlainTextEdit(this);
     body_->setReadOnly(true);
@@ -29,6 +23,7 @@ BootErrorScreen::BootErrorScreen(const QString &error, QWidget *parent) : QWidge
     mono.setPixelSize(12);
     body_->setFont(mono);
     body_->setFrameShape(QFrame::NoFrame);
+    body_->setProperty("variant", QStringLiteral("plain"));
     body_->document()->setDocumentMargin(16);
     body_->setPlainText(QStringLiteral("Ошибка запуска / Startup error:\n\n") + error);
     layout->addWidget(body_, 1);

@@ -1,5 +1,6 @@
 #include "main/quillon_app.h"
 
+#include "main/material_theme.h"
 #include "main/root.h"
 #include "state/app_state.h"
 #include "widgets/splash_screen.h"
@@ -7,8 +8,9 @@
 namespace quillon {
 
 QuillonApp::QuillonApp(AppState &state, QCoro::Task<void> &&launch, QWidget *parent)
-    : QStackedWidget(parent), state_(state)
+    : QStackedWidget(parent), state_(state), theme_(new MaterialTheme(state.themeSeedArgb(), this))
 {
+    connect(&state_, &AppState::changed, theme_, [this] { theme_->setSeed(state_.themeSeedArgb()); });
     addWidget(new SplashScreen(this));
     awaitLaunch(std::move(launch));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The root application: the splash screen while the launch runs, then Root.
+// The root application: the splash screen while the launch runs, then Root. It owns the
+// Material theme and regenerates it only when the state's seed colour changes.
 #include <QStackedWidget>
 
 #include <QCoro/QCoroTask>
@@ -7,6 +8,7 @@
 namespace quillon {
 
 class AppState;
+class MaterialTheme;
 class Root;
 
 class QuillonApp : public QStackedWidget {
@@ -17,6 +19,7 @@ public:
     AppState &state() const { return state_; }
     Root *root() const { return root_; }
     bool launchCompleted() const { return root_ != nullptr; }
+    MaterialTheme &theme() const { return *theme_; }
 
 Q_SIGNALS:
     void launchFinished();
@@ -25,6 +28,7 @@ private:
     QCoro::Task<void> awaitLaunch(QCoro::Task<void> launch);
 
     AppState &state_;
+    MaterialTheme *theme_;
     Root *root_ = nullptr;
 };
 

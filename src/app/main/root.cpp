@@ -1,26 +1,11 @@
 #include "main/root.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "main/boot_error_screen.h"
+#include "screens/agreement_screen.h"
+#include "screens/home_shell.h"
 #include "state/app_state.h"
 
 namespace quillon {
-
-namespace {
-// Stand-ins until the agreement screen and the home shell exist.
-QWidget *placeholderPage(const QString &title, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(title, page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-} // namespace
 
 Root::Root(AppState &state, QWidget *parent) : QStackedWidget(parent), state_(state)
 {
@@ -40,14 +25,10 @@ void Root::rebuild()
         next = new BootErrorScreen(*state_.bootError(), this);
     } else if (state_.agreementAccepted()) {
         screen_ = Screen::Home;
-        next = placeholderPage(QStringLiteral("Quillon"), this);
+        next = new HomeShell(state_, SectionScreens::defaults(), this);
     } else {
         screen_ = Screen::Agreement;
-        auto *page = placeholderPage(QStringLiteral("User agreement"), this);
-        auto *accept = new QPushButton(QStringLiteral("Continue"), page);
-        page->layout()->addWidget(accept);
-        connect(accept, &QPushButton::clicked, this, [this] { state_.acceptAgreement(); });
-        next = page;
+        next = new AgreementScreen(state_, this);
     }
     while (count() > 0) {
         QWidget *old = widget(0);

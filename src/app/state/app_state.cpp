@@ -232,4 +232,18 @@ void AppState::setLastSeenVersion(const QString &version)
         prefs_->setString(QStringLiteral("last_seen_version"), version);
 }
 
+void AppState::setConflictPicker(ConflictPicker picker, const void *owner)
+{
+    conflictPicker_ = std::move(picker);
+    conflictPickerOwner_ = conflictPicker_ ? owner : nullptr;
+}
+
+void AppState::clearConflictPicker(const void *owner)
+{
+    if (conflictPickerOwner_ != owner)
+        return;
+    conflictPicker_ = nullptr;
+    conflictPickerOwner_ = nullptr;
+}
+
 } // namespace quillon

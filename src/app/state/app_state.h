@@ -92,8 +92,12 @@ public:
     using ConflictPicker = std::function<QCoro::Task<ConflictChoice>(
         QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
         std::optional<QString> remoteText)>;
-    void setConflictPicker(ConflictPicker picker) { conflictPicker_ = std::move(picker); }
+    void setConflictPicker(ConflictPicker picker) { setConflictPicker(std::move(picker), nullptr); }
     const ConflictPicker &conflictPicker() const { return conflictPicker_; }
+    // `owner` identifies a registration: clearConflictPicker(owner) empties the slot only while
+    // it still holds that owner's chooser.
+    void setConflictPicker(ConflictPicker picker, const void *owner);
+    void clearConflictPicker(const void *owner);
     // The engine's resolver: the picker's answer, or without a picker (or when it fails) the
     // newer version, the local one on equal times.
     QCoro::Task<ConflictChoice> resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
@@ -135,6 +139,7 @@ private:
     bool googleConnected_ = false;
     QString lastSeenVersion_;
     std::optional<QString> bootError_;
+    const void *conflictPickerOwner_ = nullptr;
 };
 
 } // namespace quillon

@@ -1,0 +1,94 @@
+#include "screens/agreement_screen.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "state/app_state.h"
+#include "widgets/shell_texts.h"
+#include "widgets/top_bar.h"
+
+namespace quillon {
+
+AgreementScreen::AgreementScreen(AppState &state, QWidget *parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("surfacePane"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new TopBar(texts::agreementTitle(), this));
+
+    body_ = new QStackedWidget(this);
+    auto *spinner = new QProgressBar(body_);
+    spinner->setRange(0, 0); // busy
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(160);
+    auto *loading = new QWidget(body_);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    body_->addWidget(loading);
+
+    browser_ = new QTextBrowser(body_);
+    browser_->setOpenExternalLinks(true);
+    browser_->setFrameShape(QFrame::NoFrame);
+    browser_->document()->setDocumentMargin(16);
+    body_->addWidget(browser_);
+    layout->addWidget(body_, 1);
+
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+    auto *bottom = new QWidget(this);
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(16);
+    accept_ = new QCheckBox(texts::agreementAccept(), bottom);
+    accept_->setObjectName(QStringLiteral("acceptBox"));
+    accept_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(accept_, 1);
+    continue_ = new QPushButton(texts::agreementContinue(), bottom);
+    continue_->setObjectName(QStringLiteral("continueButton"));
+    continue_->setProperty("variant", QStringLiteral("filled"));
+    continue_->setCursor(Qt::PointingHandCursor);
+    continue_->setEnabled(false);
+    row->addWidget(continue_);
+    layout->addWidget(bottom);
+
+    connect(accept_, &QCheckBox::toggled, continue_, &QPushButton::setEnabled);
+    connect(continue_, &QPushButton::clicked, this, [this] {
+        if (accept_->isChecked())
+            state_.acceptAgreement();
+    });
+}
+
+QString AgreementScreen::assetFor(const QLocale &locale)
+{
+    // QLocale maps deprecated codes (such as "iw") to their current form before we look.
+    return locale.language() == QLocale::Russian ? QStringLiteral(":/assets/agreement/agreement_ru.md")
+                                                 : QStringLiteral(":/assets/agreement/agreement_en.md");
+}
+
+void AgreementScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!text_)
+        load();
+}
+
+void AgreementScreen::load()
+{
+    QFile file(assetFor(locale()));
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    text_ = text;
+    browser_->setMarkdown(text);
+    body_->setCurrentWidget(browser_);
+}
+
+} // namespace quillon

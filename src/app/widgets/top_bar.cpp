@@ -1,0 +1,44 @@
+#include "widgets/top_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace quillon {
+
+TopBar::TopBar(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("topBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(64);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(24, 0, 12, 0);
+    layout_->setSpacing(4);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("topBarTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    layout_->addWidget(title_, 1);
+}
+
+void TopBar::setTitle(const QString &title) { title_->setText(title); }
+
+QString TopBar::title() const { return title_->text(); }
+
+void TopBar::addAction(QWidget *action) { layout_->addWidget(action); }
+
+QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::NoFrame);
+    if (orientation == Qt::Horizontal) {
+        line->setFixedHeight(1);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        line->setFixedWidth(1);
+        line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+    return line;
+}
+
+} // namespace quillon
