@@ -254,7 +254,8 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
     padding: 8px 12px; selection-background-color: %primary; selection-color: %onPrimary; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
     border-bottom: 2px solid %primary; }
-QTextBrowser, QTextEdit[variant="plain"], QPlainTextEdit[variant="plain"] {
+QTextBrowser, QTextEdit[variant="plain"], QPlainTextEdit[variant="plain"],
+QTextBrowser:focus, QTextEdit[variant="plain"]:focus, QPlainTextEdit[variant="plain"]:focus {
     background: %surface; border: none; padding: 0; }
 QComboBox QAbstractItemView { background: %surfaceContainer; border: none; padding: 4px 0;
     selection-background-color: %onSurfaceState12; selection-color: %onSurface; }

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
@@ -38,7 +42,8 @@ AgreementScreen::AgreementScreen(AppState &state, QWidget *parent) : QWidget(par
     browser_ = new QTextBrowser(body_);
     browser_->setOpenExternalLinks(true);
     browser_->setFrameShape(QFrame::NoFrame);
-    browser_->document()->setDocumentMargin(16);
+    browser_->document()->setDocumentMargin(0);
+    browser_->viewport()->installEventFilter(this);
     body_->addWidget(browser_);
     layout->addWidget(body_, 1);
 
@@ -87,8 +92,47 @@ void AgreementScreen::load()
     if (file.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(file.readAll());
     text_ = text;
+    QFont base = browser_->font();
+    base.setPixelSize(15);
+    browser_->document()->setDefaultFont(base);
     browser_->setMarkdown(text);
+    // Comfortable reading: looser lines, air above headings and between paragraphs.
+    QTextCursor cursor(browser_->document());
+    for (QTextBlock block = browser_->document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+        if (format.headingLevel() > 0) {
+            format.setTopMargin(format.headingLevel() == 1 ? 4 : 18);
+            format.setBottomMargin(6);
+        } else {
+            format.setBottomMargin(8);
+        }
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    fitReadingColumn();
     body_->setCurrentWidget(browser_);
+}
+
+void AgreementScreen::fitReadingColumn()
+{
+    // Lines of at most kReadingWidth pixels, the column centred in wide windows.
+    const int side = std::max(kMargin, (browser_->viewport()->width() - kReadingWidth) / 2);
+    QTextFrameFormat format = browser_->document()->rootFrame()->frameFormat();
+    if (int(format.leftMargin()) == side)
+        return;
+    format.setLeftMargin(side);
+    format.setRightMargin(side);
+    format.setTopMargin(kMargin);
+    format.setBottomMargin(kMargin);
+    browser_->document()->rootFrame()->setFrameFormat(format);
+}
+
+bool AgreementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == browser_->viewport() && event->type() == QEvent::Resize)
+        fitReadingColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace quillon

@@ -32,9 +32,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kMargin = 16;
+    static constexpr int kReadingWidth = 760;
+
     void load();
+    void fitReadingColumn();
 
     AppState &state_;
     std::optional<QString> text_;

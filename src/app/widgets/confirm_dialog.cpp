@@ -11,7 +11,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
+#include <QFuture>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 #include "main/material_theme.h"
 #include "widgets/shell_texts.h"
@@ -21,6 +24,7 @@ namespace quillon {
 namespace {
 constexpr int kCardMinWidth = 280;
 constexpr int kCardMaxWidth = 560;
+constexpr int kCardPreferredMinWidth = 360;
 } // namespace
 
 ConfirmDialog::ConfirmDialog(QWidget *context, const QString &message, bool destructive)
@@ -49,11 +53,11 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &message, bool dest
     auto *layout = new QVBoxLayout(card_);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(24);
-    auto *title = new QLabel(message, card_);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setWordWrap(true);
-    title->setTextFormat(Qt::PlainText);
-    layout->addWidget(title);
+    title_ = new QLabel(message, card_);
+    title_->setObjectName(QStringLiteral("dialogTitle"));
+    title_->setWordWrap(true);
+    title_->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -66,11 +70,11 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &message, bool dest
     confirm_->setProperty("variant", destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
     for (QPushButton *b : {cancel_, confirm_}) {
         b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true); // Enter presses the focused button
         buttons->addWidget(b);
     }
-    // Enter answers the harmless question; a destructive one needs a deliberate click or
-    // Space on the focused button.
+    // The harmless question starts on its confirming button; the destructive one starts on
+    // cancel, so a stray Enter never deletes.
     confirm_->setDefault(!destructive);
     layout->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -99,8 +103,11 @@ void ConfirmDialog::showEvent(QShowEvent *event)
     if (overlay_) {
         setGeometry(parentWidget()->rect());
         raise();
-        const int width = std::clamp(parentWidget()->width() - 48, kCardMinWidth, kCardMaxWidth);
-        const int cardWidth = std::min(width, std::max(kCardMinWidth, card_->sizeHint().width() + 40));
+        // As wide as the question needs, between 360 px and 560 px, and never wider than the
+        // window allows.
+        const int room = std::max(kCardMinWidth, parentWidget()->width() - 48);
+        const int natural = title_->fontMetrics().horizontalAdvance(title_->text()) + 48 + 8;
+        const int cardWidth = std::min(room, std::clamp(natural, kCardPreferredMinWidth, kCardMaxWidth));
         const int cardHeight = card_->heightForWidth(cardWidth) > 0 ? card_->heightForWidth(cardWidth)
                                                                     : card_->sizeHint().height();
         card_->setGeometry((this->width() - cardWidth) / 2, (this->height() - cardHeight) / 2, cardWidth,
@@ -157,7 +164,18 @@ QCoro::Task<bool> confirmAction(QWidget *context, QString message, bool destruct
     auto *dialog = new ConfirmDialog(context, message, destructive);
     const std::shared_ptr<bool> alive = dialog->alive();
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // A promise rather than an awaited signal: the dialog may die with its window before it
+    // answers, and the answer (false) must still arrive.
+    auto promise = std::make_shared<QPromise<int>>();
+    QFuture<int> answer = promise->future();
+    promise->start();
+    QObject::connect(dialog, &QDialog::finished, [promise](int result) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(result);
+        promise->finish();
+    });
+    const int result = co_await answer;
     if (!*alive)
         co_return false;
     dialog->deleteLater();

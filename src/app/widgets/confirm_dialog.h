@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace quillon {
@@ -41,6 +42,7 @@ protected:
 private:
     bool overlay_;
     QWidget *card_;
+    QLabel *title_;
     QPushButton *cancel_;
     QPushButton *confirm_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

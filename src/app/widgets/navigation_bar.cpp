@@ -1,5 +1,6 @@
 #include "widgets/navigation_bar.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,7 +91,7 @@ void NavigationBar::paintEvent(QPaintEvent *)
             p.fillPath(pillPath, s.secondaryContainer);
         if (i == hovered_)
             p.fillPath(pillPath, withOpacity(s.onSurface, 0.08));
-        if (hasFocus() && selected)
+        if (keyboardFocus_ && hasFocus() && selected)
             p.strokePath(pillPath, QPen(s.secondary, 2));
         const QRectF iconRect(pill.center().x() - kIconSize / 2.0, pill.center().y() - kIconSize / 2.0,
                               kIconSize, kIconSize);
@@ -119,6 +120,20 @@ void NavigationBar::mouseMoveEvent(QMouseEvent *event)
         setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
         update();
     }
+}
+
+void NavigationBar::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void NavigationBar::focusOutEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void NavigationBar::leaveEvent(QEvent *)

@@ -38,6 +38,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int indexAt(const QPoint &pos) const;
@@ -46,6 +48,7 @@ private:
     QList<Destination> destinations_;
     int selected_ = 0;
     int hovered_ = -1;
+    bool keyboardFocus_ = false; // the focus ring shows only when the keyboard brought focus
 };
 
 } // namespace quillon
