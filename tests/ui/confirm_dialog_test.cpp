@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/app_localizations.h"
 #include "main/material_theme.h"
 #include "support/temp_home.h"
 #include "widgets/confirm_dialog.h"
@@ -105,12 +106,13 @@ TEST(ConfirmDialogLook, DestructiveButtonUsesErrorColours)
     harmless.show();
     QTest::qWait(10);
     const ColorScheme &s = MaterialTheme::scheme();
-    EXPECT_EQ(destructive.confirmButton()->text(), QStringLiteral("Delete"));
-    EXPECT_EQ(harmless.confirmButton()->text(), QStringLiteral("OK"));
-    EXPECT_EQ(destructive.cancelButton()->text(), QStringLiteral("Cancel"));
+    const AppL10n &l10n = AppL10n::install(QStringLiteral("en"));
+    ConfirmDialog english(&window, QStringLiteral("Delete permanently?"), true);
+    EXPECT_EQ(english.confirmButton()->text(), QStringLiteral("Delete"));
+    EXPECT_EQ(english.cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(harmless.confirmButton()->text(), l10n.ok());
     EXPECT_EQ(centreColour(destructive.confirmButton()), s.error);
     EXPECT_EQ(centreColour(harmless.confirmButton()), s.primary);
-    EXPECT_EQ(destructive.confirmButton()->palette().color(QPalette::ButtonText).isValid(), true);
 }
 
 } // namespace

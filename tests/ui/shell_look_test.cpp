@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/app_localizations.h"
 #include "main/material_theme.h"
 #include "screens/agreement_screen.h"
 #include "screens/home_shell.h"
@@ -109,10 +110,9 @@ TEST(ShellLookLanguages, AgreementInOtherScripts)
     MaterialTheme theme(0xFF4C7DF0);
     AppState state;
     for (const char *code : {"ar", "ja", "hi", "ru"}) {
+        AppL10n::install(QString::fromLatin1(code));
         const QLocale locale{QString::fromLatin1(code)};
         AgreementScreen screen(state);
-        screen.setLocale(locale);
-        screen.setLayoutDirection(locale.textDirection());
         screen.resize(1280, 800);
         screen.show();
         const QImage img = render(screen, QStringLiteral("agreement-%1").arg(QLatin1String(code)));
@@ -121,6 +121,7 @@ TEST(ShellLookLanguages, AgreementInOtherScripts)
         EXPECT_EQ(button.x() < 640, locale.textDirection() == Qt::RightToLeft) << code;
         EXPECT_FALSE(img.isNull());
     }
+    AppL10n::install(QStringLiteral("en"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -95,7 +94,6 @@ MaterialTheme::MaterialTheme(QRgb seed, QObject *parent)
     connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
             [this] { setBrightness(systemBrightness()); });
 #endif
-    qApp->installEventFilter(this);
 }
 
 MaterialTheme::~MaterialTheme() = default;
@@ -153,14 +151,6 @@ void MaterialTheme::finishAnimation()
         return;
     animation_->setCurrentTime(animation_->duration());
     animation_->stop();
-}
-
-bool MaterialTheme::eventFilter(QObject *watched, QEvent *event)
-{
-    // The desktop switched its theme: follow it when it reports a different appearance.
-    if (watched == qApp && event->type() == QEvent::ThemeChange)
-        setBrightness(systemBrightness());
-    return QObject::eventFilter(watched, event);
 }
 
 void MaterialTheme::apply(const ColorScheme &scheme)

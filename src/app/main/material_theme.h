@@ -1,8 +1,10 @@
 #pragma once
 // The application's Material 3 look: light and dark colour schemes generated from the seed
 // colour, applied to the whole application as a QPalette plus one generated style sheet.
-// Light or dark follows the system (QUILLON_THEME=light|dark overrides it); a change of seed
-// or of appearance fades from the old colours to the new ones over 200 ms.
+// Light or dark follows the system (QUILLON_THEME=light|dark overrides it): with Qt 6.5 and
+// later live, through the style hints' colour scheme; before, as the system palette was at
+// start. A change of seed or of appearance fades from the old colours to the new ones over
+// 200 ms.
 //
 // Widgets style themselves through object names and the "variant" property:
 //   QPushButton  variant = "filled" | "tonal" | "text" | "outlined" | "danger"
@@ -51,9 +53,6 @@ public:
 
 Q_SIGNALS:
     void applied();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void animateTo(const ColorScheme &next);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
-#include "widgets/shell_texts.h"
+#include "l10n/app_localizations.h"
 #include "widgets/top_bar.h"
 
 namespace quillon {
@@ -27,7 +27,7 @@ AgreementScreen::AgreementScreen(AppState &state, QWidget *parent) : QWidget(par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new TopBar(texts::agreementTitle(), this));
+    layout->addWidget(new TopBar(AppL10n::of().agreementTitle(), this));
 
     body_ = new QStackedWidget(this);
     auto *spinner = new QProgressBar(body_);
@@ -52,11 +52,11 @@ AgreementScreen::AgreementScreen(AppState &state, QWidget *parent) : QWidget(par
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(16);
-    accept_ = new QCheckBox(texts::agreementAccept(), bottom);
+    accept_ = new QCheckBox(AppL10n::of().agreementAccept(), bottom);
     accept_->setObjectName(QStringLiteral("acceptBox"));
     accept_->setCursor(Qt::PointingHandCursor);
     row->addWidget(accept_, 1);
-    continue_ = new QPushButton(texts::agreementContinue(), bottom);
+    continue_ = new QPushButton(AppL10n::of().agreementContinue(), bottom);
     continue_->setObjectName(QStringLiteral("continueButton"));
     continue_->setProperty("variant", QStringLiteral("filled"));
     continue_->setCursor(Qt::PointingHandCursor);

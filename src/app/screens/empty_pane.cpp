@@ -4,7 +4,7 @@
 
 #include "main/material_theme.h"
 #include "widgets/icons.h"
-#include "widgets/shell_texts.h"
+#include "l10n/app_localizations.h"
 
 namespace quillon {
 
@@ -15,7 +15,7 @@ constexpr int kGap = 12;
 
 EmptyPane::EmptyPane(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-QString EmptyPane::text() const { return texts::pickNote(); }
+QString EmptyPane::text() const { return AppL10n::of().pickNote(); }
 
 void EmptyPane::paintEvent(QPaintEvent *)
 {

@@ -7,7 +7,7 @@
 #include "screens/notes_split_view.h"
 #include "state/app_state.h"
 #include "widgets/navigation_stack.h"
-#include "widgets/shell_texts.h"
+#include "l10n/app_localizations.h"
 
 namespace quillon {
 
@@ -43,9 +43,9 @@ HomeShell::~HomeShell()
 
 QList<NavigationBar::Destination> HomeShell::destinations()
 {
-    return {{IconName::notes, texts::tabNotes()},
-            {IconName::history, texts::tabHistory()},
-            {IconName::personOutline, texts::tabProfile()}};
+    return {{IconName::notes, AppL10n::of().tabNotes()},
+            {IconName::history, AppL10n::of().tabHistory()},
+            {IconName::personOutline, AppL10n::of().tabProfile()}};
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)

@@ -7,7 +7,7 @@
 
 #include "screens/placeholder_screen.h"
 #include "util/errors.h"
-#include "widgets/shell_texts.h"
+#include "l10n/app_localizations.h"
 
 namespace quillon {
 
@@ -19,11 +19,11 @@ QCoro::Task<ConflictChoice> askConflictChoice(QWidget *context, QString path, in
                                               std::optional<QString>, std::optional<QString>)
 {
     auto *box = new QMessageBox(context ? context->window() : nullptr);
-    box->setWindowTitle(texts::conflictTitle());
-    box->setText(texts::conflictMessage());
+    box->setWindowTitle(AppL10n::of().conflictTitle());
+    box->setText(AppL10n::of().conflictMessage());
     box->setInformativeText(path);
-    QPushButton *local = box->addButton(texts::conflictUseLocal(), QMessageBox::AcceptRole);
-    QPushButton *remote = box->addButton(texts::conflictUseRemote(), QMessageBox::AcceptRole);
+    QPushButton *local = box->addButton(AppL10n::of().conflictUseLocal(), QMessageBox::AcceptRole);
+    QPushButton *remote = box->addButton(AppL10n::of().conflictUseRemote(), QMessageBox::AcceptRole);
     remote->setProperty("variant", QStringLiteral("filled"));
     box->setEscapeButton(static_cast<QAbstractButton *>(nullptr));
     box->open();
@@ -43,15 +43,15 @@ SectionScreens SectionScreens::defaults()
 {
     SectionScreens s;
     s.notesList = [](AppState &, const NotesListContext &, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(texts::tabNotes(), parent);
+        return new PlaceholderScreen(AppL10n::of().tabNotes(), parent);
     };
     s.noteEditor = [](AppState &, const QString &, std::function<void()>, std::function<void()>,
                       QWidget *parent) -> QWidget * { return new PlaceholderScreen(QString(), parent); };
     s.history = [](AppState &, std::function<void(const Note &)>, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(texts::tabHistory(), parent);
+        return new PlaceholderScreen(AppL10n::of().tabHistory(), parent);
     };
     s.profile = [](AppState &, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(texts::tabProfile(), parent);
+        return new PlaceholderScreen(AppL10n::of().tabProfile(), parent);
     };
     s.pickConflictVersion = askConflictChoice;
     return s;

@@ -17,7 +17,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "main/material_theme.h"
-#include "widgets/shell_texts.h"
+#include "l10n/app_localizations.h"
 
 namespace quillon {
 
@@ -62,10 +62,10 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &message, bool dest
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_ = new QPushButton(texts::cancel(), card_);
+    cancel_ = new QPushButton(AppL10n::of().cancel(), card_);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setProperty("variant", QStringLiteral("text"));
-    confirm_ = new QPushButton(destructive ? texts::deleteAction() : texts::ok(), card_);
+    confirm_ = new QPushButton(destructive ? AppL10n::of().delete_() : AppL10n::of().ok(), card_);
     confirm_->setObjectName(QStringLiteral("confirmButton"));
     confirm_->setProperty("variant", destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
     for (QPushButton *b : {cancel_, confirm_}) {

@@ -12,7 +12,7 @@ TopBar::TopBar(const QString &title, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(64);
     layout_ = new QHBoxLayout(this);
-    layout_->setContentsMargins(24, 0, 12, 0);
+    layout_->setContentsMargins(24, 0, 16, 0);
     layout_->setSpacing(4);
     title_ = new QLabel(title, this);
     title_->setObjectName(QStringLiteral("topBarTitle"));

@@ -1,0 +1,74 @@
+// The theme applied to the application: the appearance override, the 200 ms fade on a seed
+// change, and QuillonApp regenerating the theme only when the seed changes.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "main/material_theme.h"
+#include "main/quillon_app.h"
+#include "state/app_state.h"
+#include "support/temp_home.h"
+
+using namespace quillon;
+
+namespace {
+
+QCoro::Task<void> finishedLaunch() { co_return; }
+
+TEST(MaterialTheme, AppearanceOverrideFromTheEnvironment)
+{
+    const QByteArray saved = qgetenv("QUILLON_THEME");
+    qputenv("QUILLON_THEME", "dark");
+    EXPECT_EQ(MaterialTheme::systemBrightness(), ColorScheme::Brightness::dark);
+    {
+        MaterialTheme theme(0xFF4C7DF0);
+        EXPECT_EQ(MaterialTheme::scheme(), theme.dark());
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme.dark().surface);
+    }
+    qputenv("QUILLON_THEME", "light");
+    EXPECT_EQ(MaterialTheme::systemBrightness(), ColorScheme::Brightness::light);
+    if (saved.isNull())
+        qunsetenv("QUILLON_THEME");
+    else
+        qputenv("QUILLON_THEME", saved);
+}
+
+TEST(MaterialTheme, SeedChangeFadesToTheNewScheme)
+{
+    MaterialTheme theme(0xFF4C7DF0);
+    theme.setBrightness(ColorScheme::Brightness::light);
+    theme.finishAnimation();
+    const ColorScheme before = MaterialTheme::scheme();
+
+    theme.setSeed(0xFF2E7D32); // green
+    const ColorScheme after = theme.target();
+    ASSERT_FALSE(after == before);
+    QTest::qWait(MaterialTheme::kAnimationMs / 2);
+    const ColorScheme &mid = MaterialTheme::scheme();
+    EXPECT_FALSE(mid == before);
+    EXPECT_FALSE(mid == after);
+    QTest::qWait(MaterialTheme::kAnimationMs + 100);
+    EXPECT_EQ(MaterialTheme::scheme(), after);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), after.primary);
+    EXPECT_TRUE(qApp->styleSheet().contains(after.primary.name()));
+}
+
+TEST(QuillonApp, ThemeFollowsOnlyTheSeed)
+{
+    AppState state;
+    QuillonApp app(state, finishedLaunch());
+    QSignalSpy applied(&app.theme(), &MaterialTheme::applied);
+    state.setOpenInEdit(false); // a notification without a seed change
+    QTest::qWait(50);
+    EXPECT_EQ(applied.count(), 0);
+
+    state.setThemeSeed(QColor::fromRgba(0xFF000000));
+    EXPECT_EQ(app.theme().seed(), 0xFF000000u);
+    app.theme().finishAnimation();
+    EXPECT_GT(applied.count(), 0);
+    EXPECT_EQ(MaterialTheme::scheme(), app.theme().target());
+}
+
+} // namespace
