@@ -178,22 +178,29 @@ History &history()
         h->history->page(); // creates the file
         std::fprintf(stderr, "[bench] writing 1M history events\n");
         Database c(h->history->dbPath());
-        Transaction tx(c);
+        // Large transactions in WAL mode spill pages into the log over and over with a small
+        // cache: commit in batches and give the writer room.
+        c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         Statement ins(c, QStringLiteral("INSERT INTO events (ts, action, note_id, title, folder_path, snippet) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"));
         const char *actions[] = {"open", "edit", "check", "create", "move", "trash"};
-        const int64_t start = 1'600'000'000'000;
-        int64_t ts = start;
-        for (int i = 0; i < 1'000'000; ++i) {
-            ts += 1 + (i * 7919) % 180'000; // 0-3 minutes apart, sometimes within one ms
+        int64_t ts = 1'600'000'000'000;
+        for (int64_t i = 0; i < 1'000'000; ++i) {
+            if (i % 50'000 == 0)
+                c.exec(QStringLiteral("BEGIN"));
+            // 0 to 3 minutes apart; every 6th event shares the ms of the one before.
+            if (i % 6 != 2)
+                ts += 1 + (i * 7919) % 180'000;
             ins.reset();
             ins.bindAll(ts, QString::fromLatin1(actions[i % 6]),
                         QStringLiteral("00000000-0000-4000-8000-%1").arg(i % 5000, 12, 10, QLatin1Char('0')),
                         QStringLiteral("Note title %1").arg(i % 5000), QStringLiteral("Work/Plans"),
                         i % 6 == 1 ? QStringLiteral("changed line of text") : QStringLiteral(""));
             ins.exec();
+            if (i % 50'000 == 49'999)
+                c.exec(QStringLiteral("COMMIT"));
         }
-        tx.commit();
+        c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         h->newest = ts;
     }
     return *h;
