@@ -1,0 +1,463 @@
+#include "screens/history_screen.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/notes_repo.h"
+#include "l10n/app_localizations.h"
+#include "main/material_theme.h"
+#include "screens/note_editor_screen.h"
+#include "state/app_state.h"
+#include "util/errors.h"
+#include "util/time_format.h"
+#include "widgets/dialog_await.h"
+#include "widgets/elided_label.h"
+#include "widgets/material_icons.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/progress_ring.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/snackbar.h"
+
+namespace quillon {
+
+namespace {
+enum RowKind { HeaderRow, EventRow, EmptyRow, MoreRow };
+enum Roles { KindRole = Qt::UserRole + 1, IndexRole, TimeRole, LabelRole, SubtitleRole };
+
+constexpr int kTimeColumn = 44;
+
+QString subtitleOf(const HistoryEvent &e)
+{
+    QStringList parts;
+    if (!e.folderPath.isEmpty())
+        parts << e.folderPath;
+    if (!e.snippet.isEmpty())
+        parts << e.snippet;
+    return parts.join(QStringLiteral(" · "));
+}
+
+// Paints day headers and event rows.
+class HistoryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ColorScheme &c = MaterialTheme::scheme();
+        const QRect r = option.rect;
+        const int kind = index.data(KindRole).toInt();
+        p->save();
+        p->setRenderHint(QPainter::TextAntialiasing);
+        if (kind == HeaderRow) {
+            QFont f = option.font;
+            f.setPointSizeF(f.pointSizeF() * 1.15);
+            f.setWeight(QFont::DemiBold);
+            p->setFont(f);
+            p->setPen(c.onSurface);
+            p->drawText(r.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        } else if (kind == EmptyRow) {
+            p->setPen(c.onSurfaceVariant);
+            p->drawText(r, Qt::AlignCenter | Qt::TextWordWrap, index.data().toString());
+        } else if (kind == EventRow) {
+            const bool tappable = index.flags() & Qt::ItemIsEnabled;
+            if (tappable && option.state & QStyle::State_MouseOver)
+                p->fillRect(r, withOpacity(c.onSurface, 0.06));
+            QFont small = option.font;
+            small.setPointSizeF(small.pointSizeF() * 0.88);
+            p->setFont(small);
+            p->setPen(c.onSurfaceVariant);
+            const QFontMetrics sm(small);
+            const QString subtitle = index.data(SubtitleRole).toString();
+            const QFontMetrics fm(option.font);
+            const int subLines = subtitle.isEmpty() ? 0 : (sm.horizontalAdvance(subtitle) >
+                                                                   r.width() - 16 - kTimeColumn - 32
+                                                               ? 2
+                                                               : 1);
+            const int block = fm.height() + (subLines ? 2 + subLines * sm.lineSpacing() : 0);
+            const int top = r.top() + (r.height() - block) / 2;
+            p->drawText(QRect(r.left() + 16, r.top(), kTimeColumn, r.height()), Qt::AlignCenter,
+                        index.data(TimeRole).toString());
+            const int left = r.left() + 16 + kTimeColumn + 16;
+            const int width = r.right() - 16 - left;
+            // Title — label, the label in bold primary; the title gives way first.
+            QFont bold = option.font;
+            bold.setWeight(QFont::Bold);
+            const QFontMetrics bm(bold);
+            const QString label = index.data(LabelRole).toString();
+            const QString sep = QStringLiteral(" — ");
+            const int labelWidth = bm.horizontalAdvance(label);
+            const int titleRoom = std::max(0, width - labelWidth - fm.horizontalAdvance(sep));
+            const QString title = fm.elidedText(index.data().toString(), Qt::ElideRight, titleRoom);
+            p->setFont(option.font);
+            p->setPen(c.onSurface);
+            const QRect line(left, top, width, fm.height());
+            p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title + sep);
+            const int labelX = left + fm.horizontalAdvance(title + sep);
+            p->setFont(bold);
+            p->setPen(c.primary);
+            p->drawText(QRect(labelX, top, std::max(0, left + width - labelX), fm.height()),
+                        Qt::AlignLeft | Qt::AlignVCenter, bm.elidedText(label, Qt::ElideRight, left + width - labelX));
+            if (subLines) {
+                p->setFont(small);
+                p->setPen(c.onSurfaceVariant);
+                // At most two lines, the second cut with an ellipsis.
+                QString first = subtitle, second;
+                if (subLines == 2) {
+                    int cut = int(subtitle.size());
+                    while (cut > 0 && sm.horizontalAdvance(subtitle.left(cut)) > width)
+                        --cut;
+                    const int space = int(subtitle.lastIndexOf(QLatin1Char(' '), cut));
+                    if (space > cut / 2)
+                        cut = space + 1;
+                    first = subtitle.left(cut);
+                    second = sm.elidedText(subtitle.mid(cut), Qt::ElideRight, width);
+                }
+                const int y = top + fm.height() + 2;
+                p->drawText(QRect(left, y, width, sm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                            sm.elidedText(first, Qt::ElideRight, width));
+                if (!second.isEmpty())
+                    p->drawText(QRect(left, y + sm.lineSpacing(), width, sm.lineSpacing()),
+                                Qt::AlignLeft | Qt::AlignVCenter, second);
+            }
+        }
+        p->restore();
+    }
+};
+
+// The calendar for a jump: only days that hold events can be chosen.
+class DayPickerDialog : public QDialog {
+public:
+    DayPickerDialog(const std::set<QDate> &days, QWidget *parent) : QDialog(parent), days_(days)
+    {
+        const AppL10n &t = AppL10n::of();
+        setObjectName(QStringLiteral("dayPicker"));
+        auto *layout = new QVBoxLayout(this);
+        calendar = new QCalendarWidget(this);
+        calendar->setMinimumDate(*days.begin());
+        calendar->setMaximumDate(*days.rbegin());
+        calendar->setSelectedDate(*days.rbegin());
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        QTextCharFormat off;
+        off.setForeground(withOpacity(MaterialTheme::scheme().onSurface, 0.38));
+        QTextCharFormat on;
+        on.setFontWeight(QFont::Bold);
+        for (QDate d = *days.begin(); d <= *days.rbegin(); d = d.addDays(1))
+            calendar->setDateTextFormat(d, days.count(d) ? on : off);
+        layout->addWidget(calendar);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(t.cancel(), this);
+        cancel->setProperty("variant", QStringLiteral("text"));
+        ok = new QPushButton(t.ok(), this);
+        ok->setProperty("variant", QStringLiteral("filled"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        layout->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(calendar, &QCalendarWidget::selectionChanged, this,
+                [this] { ok->setEnabled(days_.count(calendar->selectedDate()) > 0); });
+        connect(calendar, &QCalendarWidget::activated, this, [this](const QDate &d) {
+            if (days_.count(d))
+                accept();
+        });
+    }
+    QCalendarWidget *calendar;
+    QPushButton *ok;
+
+private:
+    std::set<QDate> days_;
+};
+} // namespace
+
+HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> onOpenNote, QWidget *parent)
+    : QWidget(parent), state_(state), onOpenNote_(std::move(onOpenNote))
+{
+    setObjectName(QStringLiteral("historyScreen"));
+    const AppL10n &t = AppL10n::of();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(64);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(20, 0, 8, 0);
+    auto *title = new ElidedLabel(bar);
+    title->setObjectName(QStringLiteral("topBarTitle"));
+    title->setFullText(t.tabHistory());
+    barLayout->addWidget(title, 1);
+    calendar_ = new QToolButton(bar);
+    calendar_->setObjectName(QStringLiteral("calendarButton"));
+    calendar_->setProperty("variant", QStringLiteral("icon"));
+    calendar_->setAutoRaise(true);
+    calendar_->setIconSize(QSize(24, 24));
+    connect(calendar_, &QToolButton::clicked, this, [this] { pickDay(); });
+    barLayout->addWidget(calendar_);
+    layout->addWidget(bar);
+
+    body_ = new QStackedWidget(this);
+    auto *loadingPage = new QWidget(body_);
+    auto *loadingLayout = new QVBoxLayout(loadingPage);
+    loadingLayout->addWidget(new ProgressRing(40, 4, loadingPage), 0, Qt::AlignCenter);
+    body_->addWidget(loadingPage);
+    list_ = new QListWidget;
+    list_->setObjectName(QStringLiteral("historyList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new HistoryDelegate(list_));
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (item->data(KindRole).toInt() != EventRow || !(item->flags() & Qt::ItemIsEnabled))
+            return;
+        const int i = item->data(IndexRole).toInt();
+        if (i >= 0 && i < int(events_.size()))
+            openNote(events_[size_t(i)]);
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryScreen::maybeLoadMore);
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryScreen::maybeLoadMore);
+    pull_ = new PullToRefresh(list_, body_);
+    pull_->setOnRefresh([this] { return syncAndReload(); });
+    body_->addWidget(pull_);
+    layout->addWidget(body_, 1);
+    changeEvent(nullptr);
+    reload();
+}
+
+void HistoryScreen::changeEvent(QEvent *event)
+{
+    if (event) {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::PaletteChange)
+            return;
+    }
+    calendar_->setIcon(materialIcons::icon(QStringLiteral("calendar_month"), MaterialTheme::scheme().onSurfaceVariant));
+    list_->viewport()->update();
+}
+
+QString HistoryScreen::dayHeader(int64_t ms, int64_t nowMs)
+{
+    const AppL10n &t = AppL10n::of();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    if (day == today)
+        return t.historyToday();
+    if (day == today.addDays(-1))
+        return t.historyYesterday();
+    return timefmt::dayMonthYear(ms);
+}
+
+QString HistoryScreen::actionLabel(const QString &action)
+{
+    static const std::pair<const char *, QString (AppL10n::*)() const> kLabels[] = {
+        {"open", &AppL10n::actOpen},
+        {"create", &AppL10n::actCreate},
+        {"edit", &AppL10n::actEdit},
+        {"trash", &AppL10n::actTrash},
+        {"restore", &AppL10n::actRestore},
+        {"destroy", &AppL10n::actDestroy},
+        {"move", &AppL10n::actMove},
+        {"import", &AppL10n::actImport},
+        {"check", &AppL10n::actCheck},
+        {"uncheck", &AppL10n::actUncheck},
+        {"lock", &AppL10n::lock},
+        {"unlock", &AppL10n::unlock},
+        {"folder_create", &AppL10n::actFolderCreate},
+        {"folder_rename", &AppL10n::actFolderRename},
+        {"folder_move", &AppL10n::actFolderMove},
+        {"folder_delete", &AppL10n::actFolderDelete},
+    };
+    for (const auto &[name, label] : kLabels)
+        if (action == QLatin1String(name))
+            return (AppL10n::of().*label)();
+    return action;
+}
+
+void HistoryScreen::reload(std::optional<int64_t> anchor)
+{
+    loading_ = true;
+    body_->setCurrentIndex(0);
+    std::vector<HistoryEvent> page;
+    try {
+        page = state_.history().page(anchor);
+    } catch (...) {
+        // The indicator stays: there is nothing trustworthy to show.
+        std::printf("[history] %s\n", qUtf8Printable(currentExceptionText()));
+        return;
+    }
+    events_ = std::move(page);
+    hasMore_ = events_.size() >= size_t(HistoryService::kPageSize);
+    loading_ = false;
+    showEvents(false, 0);
+    body_->setCurrentWidget(pull_);
+    maybeLoadMore();
+}
+
+void HistoryScreen::loadMore()
+{
+    if (events_.empty())
+        return;
+    loadingMore_ = true;
+    std::vector<HistoryEvent> page;
+    try {
+        page = state_.history().page(events_.back().ts);
+    } catch (...) {
+        std::printf("[history] %s\n", qUtf8Printable(currentExceptionText()));
+        return; // loadingMore stays set: no further page is fetched
+    }
+    const size_t from = events_.size();
+    events_.insert(events_.end(), page.begin(), page.end());
+    hasMore_ = page.size() >= size_t(HistoryService::kPageSize);
+    loadingMore_ = false;
+    showEvents(true, from);
+}
+
+void HistoryScreen::maybeLoadMore()
+{
+    if (!hasMore_ || loadingMore_ || loading_)
+        return;
+    QScrollBar *bar = list_->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= kLoadMoreDistance)
+        loadMore();
+}
+
+void HistoryScreen::showEvents(bool append, size_t from)
+{
+    if (!append)
+        list_->clear();
+    if (moreItem_) {
+        delete list_->takeItem(list_->row(moreItem_));
+        moreItem_ = nullptr;
+    }
+    if (events_.empty()) {
+        auto *item = new QListWidgetItem(AppL10n::of().noNotes(), list_);
+        item->setData(KindRole, EmptyRow);
+        item->setFlags(Qt::NoItemFlags);
+        item->setSizeHint(QSize(0, 300));
+        return;
+    }
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const QFontMetrics sm(list_->font());
+    for (size_t i = from; i < events_.size(); ++i) {
+        const HistoryEvent &e = events_[i];
+        const QDate day = QDateTime::fromMSecsSinceEpoch(e.ts, Qt::LocalTime).date();
+        const bool newDay = i == 0 || QDateTime::fromMSecsSinceEpoch(events_[i - 1].ts, Qt::LocalTime).date() != day;
+        if (newDay) {
+            auto *header = new QListWidgetItem(dayHeader(e.ts, now), list_);
+            header->setData(KindRole, HeaderRow);
+            header->setFlags(Qt::NoItemFlags);
+            header->setSizeHint(QSize(0, 44));
+        }
+        auto *item = new QListWidgetItem(e.title.isEmpty() ? QStringLiteral("—") : e.title, list_);
+        item->setData(KindRole, EventRow);
+        item->setData(IndexRole, int(i));
+        item->setData(TimeRole, timefmt::clock(e.ts));
+        item->setData(LabelRole, actionLabel(e.action));
+        const QString subtitle = subtitleOf(e);
+        item->setData(SubtitleRole, subtitle);
+        item->setToolTip(subtitle.size() > 60 ? subtitle : QString());
+        if (e.isFolderEvent())
+            item->setFlags(Qt::NoItemFlags); // folder events open nothing
+        item->setSizeHint(QSize(0, subtitle.isEmpty() ? 48 : 48 + 2 * sm.lineSpacing()));
+    }
+    updateMoreIndicator();
+}
+
+void HistoryScreen::updateMoreIndicator()
+{
+    if (!hasMore_)
+        return;
+    moreItem_ = new QListWidgetItem(list_);
+    moreItem_->setData(KindRole, MoreRow);
+    moreItem_->setFlags(Qt::NoItemFlags);
+    moreItem_->setSizeHint(QSize(0, 44));
+    auto *holder = new QWidget;
+    auto *l = new QHBoxLayout(holder);
+    l->addWidget(new ProgressRing(20, 2, holder), 0, Qt::AlignCenter);
+    list_->setItemWidget(moreItem_, holder);
+}
+
+QCoro::Task<void> HistoryScreen::syncAndReload()
+{
+    QPointer<HistoryScreen> self(this);
+    try {
+        co_await state_.history().syncWithCloud(state_.clouds());
+    } catch (...) {
+        // The merge never blocks a reload.
+    }
+    if (self)
+        reload();
+}
+
+void HistoryScreen::showDay(const QDate &day)
+{
+    const int64_t anchor = QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch() + int64_t(86400) * 1000;
+    reload(anchor);
+    list_->scrollToTop();
+}
+
+QCoro::Task<void> HistoryScreen::pickDay()
+{
+    std::set<int64_t> days;
+    try {
+        days = state_.history().daysWithEvents();
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        co_return;
+    }
+    if (days.empty())
+        co_return;
+    std::set<QDate> dates;
+    for (int64_t d : days)
+        dates.insert(QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime).date());
+    QPointer<HistoryScreen> self(this);
+    QPointer<DayPickerDialog> dialog = new DayPickerDialog(dates, this);
+    const int result = co_await awaitDialog(dialog);
+    if (!dialog)
+        co_return;
+    const QDate picked = dialog->calendar->selectedDate();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || !self || !dates.count(picked))
+        co_return;
+    showDay(picked);
+}
+
+void HistoryScreen::openNote(const HistoryEvent &event)
+{
+    std::optional<Note> note;
+    try {
+        if (event.noteId)
+            note = state_.notes().byId(*event.noteId);
+    } catch (...) {
+        note.reset();
+    }
+    if (!note || note->isTrashed()) {
+        Snackbar::show(this, AppL10n::of().historyNoteGone());
+        return;
+    }
+    if (onOpenNote_) {
+        onOpenNote_(*note);
+        return;
+    }
+    if (NavigationStack *stack = NavigationStack::of(this))
+        stack->push(new NoteEditorScreen(state_, note->id, {}, {}));
+}
+
+} // namespace quillon

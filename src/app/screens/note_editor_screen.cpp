@@ -1,0 +1,490 @@
+#include "screens/note_editor_screen.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "l10n/app_localizations.h"
+#include "main/material_theme.h"
+#include "state/app_state.h"
+#include "util/errors.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/elided_label.h"
+#include "widgets/markdown_source_edit.h"
+#include "widgets/material_icons.h"
+#include "widgets/move_dialog.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snackbar.h"
+
+namespace quillon {
+
+namespace {
+struct FormatButton {
+    const char *icon;
+    QString (AppL10n::*tooltip)() const;
+    bool lines; // prefix lines instead of wrapping the selection
+    const char *prefix;
+    const char *suffix;
+};
+
+const FormatButton kFormatButtons[] = {
+    {"format_bold", &AppL10n::fmtBold, false, "**", ""},
+    {"format_italic", &AppL10n::fmtItalic, false, "*", ""},
+    {"format_strikethrough", &AppL10n::fmtStrike, false, "~~", ""},
+    {"code", &AppL10n::fmtCode, false, "`", ""},
+    {nullptr, nullptr, false, nullptr, nullptr}, // divider
+    {"title", &AppL10n::fmtHeading, true, "# ", ""},
+    {"format_list_bulleted", &AppL10n::fmtList, true, "- ", ""},
+    {"check_box", &AppL10n::fmtCheck, true, "- [ ] ", ""},
+    {"format_quote", &AppL10n::fmtQuote, true, "> ", ""},
+    {"link", &AppL10n::fmtLink, false, "[", "](url)"},
+};
+} // namespace
+
+NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::function<void()> onClosed,
+                                   std::function<void()> onChanged, QWidget *parent)
+    : QWidget(parent), state_(state), noteId_(std::move(noteId)), onClosed_(std::move(onClosed)),
+      onChanged_(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("noteEditorScreen"));
+    buildUi();
+    // Quitting may not destroy this screen: write what was typed first.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { save(); });
+    // Loading waits for the event loop so the creator can place the screen first (a missing
+    // note closes it, which must not happen inside the creator's call).
+    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+}
+
+NoteEditorScreen::~NoteEditorScreen()
+{
+    // Going away saves; there is no one left to tell about a failure but the log.
+    if (!note_ || note_->locked || !source_)
+        return;
+    const QString text = source_->toPlainText();
+    if (text == savedText_)
+        return;
+    try {
+        state_.library().saveBody(*note_, text);
+        if (onChanged_)
+            onChanged_();
+    } catch (...) {
+        std::printf("[editor] could not save %s on close: %s\n", qUtf8Printable(note_->filePath),
+                    qUtf8Printable(currentExceptionText()));
+        std::fflush(stdout);
+    }
+}
+
+void NoteEditorScreen::buildUi()
+{
+    const AppL10n &t = AppL10n::of();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(64);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(onClosed_ ? 20 : 8, 0, 8, 0);
+    barLayout->setSpacing(4);
+    if (!onClosed_) {
+        backButton_ = new QToolButton(bar);
+        backButton_->setObjectName(QStringLiteral("backButton"));
+        backButton_->setProperty("variant", QStringLiteral("icon"));
+        backButton_->setAutoRaise(true);
+        backButton_->setIconSize(QSize(24, 24));
+        backButton_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+        connect(backButton_, &QToolButton::clicked, this, [this] { close(); });
+        barLayout->addWidget(backButton_);
+    }
+    lockMark_ = new QLabel(bar);
+    lockMark_->hide();
+    barLayout->addWidget(lockMark_);
+    title_ = new ElidedLabel(bar);
+    title_->setObjectName(QStringLiteral("topBarTitle"));
+    title_->setFullText(t.newNote());
+    barLayout->addWidget(title_, 1);
+    lockButton_ = new QToolButton(bar);
+    lockButton_->setObjectName(QStringLiteral("lockButton"));
+    lockButton_->setProperty("variant", QStringLiteral("icon"));
+    lockButton_->setAutoRaise(true);
+    lockButton_->setIconSize(QSize(24, 24));
+    lockButton_->setEnabled(false);
+    connect(lockButton_, &QToolButton::clicked, this, [this] { toggleLock(); });
+    barLayout->addWidget(lockButton_);
+    menuButton_ = new QToolButton(bar);
+    menuButton_->setObjectName(QStringLiteral("noteMenuButton"));
+    menuButton_->setProperty("variant", QStringLiteral("icon"));
+    menuButton_->setAutoRaise(true);
+    menuButton_->setIconSize(QSize(24, 24));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(menuButton_);
+    auto add = [this](const QString &label, const char *command, const char *icon) {
+        QAction *a = menu_->addAction(label);
+        a->setData(QString::fromLatin1(command));
+        a->setProperty("iconName", QString::fromLatin1(icon));
+        connect(a, &QAction::triggered, this, [this, c = QString::fromLatin1(command)] { runCommand(c); });
+        return a;
+    };
+    // Sharing arrives with its own feature; its entries are shown but not yet enabled.
+    add(t.share() + QStringLiteral(": ") + t.sharePdf(), "pdf", "picture_as_pdf")->setEnabled(false);
+    add(t.share() + QStringLiteral(": ") + t.shareMd(), "md", "share")->setEnabled(false);
+    menu_->addSeparator();
+    add(t.duplicate(), "duplicate", "content_copy");
+    add(t.moveFolder(), "move", "drive_file_move");
+    menu_->addSeparator();
+    add(t.delete_(), "delete", "delete");
+    menuButton_->setMenu(menu_);
+    barLayout->addWidget(menuButton_);
+    layout->addWidget(bar);
+
+    body_ = new QStackedWidget(this);
+    auto *loading = new QWidget(body_);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(40, 4, loading), 0, Qt::AlignCenter);
+    body_->addWidget(loading);
+
+    editorPage_ = new QWidget(body_);
+    auto *editorLayout = new QVBoxLayout(editorPage_);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    auto *toolbarScroll = new QScrollArea(editorPage_);
+    toolbarScroll->setObjectName(QStringLiteral("formatToolbar"));
+    toolbarScroll->setFrameShape(QFrame::NoFrame);
+    toolbarScroll->setFixedHeight(42);
+    toolbarScroll->setWidgetResizable(true);
+    toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *row = new QWidget(toolbarScroll);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(8, 0, 8, 0);
+    rowLayout->setSpacing(2);
+    for (const FormatButton &b : kFormatButtons) {
+        if (!b.icon) {
+            rowLayout->addSpacing(6);
+            auto *line = new QFrame(row);
+            line->setObjectName(QStringLiteral("divider"));
+            line->setFixedSize(1, 20);
+            rowLayout->addWidget(line);
+            rowLayout->addSpacing(6);
+            continue;
+        }
+        auto *button = new QToolButton(row);
+        button->setProperty("variant", QStringLiteral("icon"));
+        button->setProperty("iconName", QString::fromLatin1(b.icon));
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(20, 20));
+        button->setFixedSize(34, 34);
+        button->setToolTip((t.*b.tooltip)());
+        button->setFocusPolicy(Qt::NoFocus); // keep the selection in the text field
+        const QString prefix = QString::fromUtf8(b.prefix), suffix = QString::fromUtf8(b.suffix);
+        if (b.lines)
+            connect(button, &QToolButton::clicked, this, [this, prefix] { prefixLines(prefix); });
+        else
+            connect(button, &QToolButton::clicked, this, [this, prefix, suffix] { wrapSelection(prefix, suffix); });
+        formatButtons_ << button;
+        rowLayout->addWidget(button);
+    }
+    rowLayout->addStretch(1);
+    toolbarScroll->setWidget(row);
+    toolbar_ = toolbarScroll;
+    editorLayout->addWidget(toolbar_);
+    toolbarDivider_ = new QFrame(editorPage_);
+    toolbarDivider_->setObjectName(QStringLiteral("divider"));
+    toolbarDivider_->setFixedHeight(1);
+    editorLayout->addWidget(toolbarDivider_);
+    source_ = new MarkdownSourceEdit(editorPage_);
+    editorLayout->addWidget(source_, 1);
+    body_->addWidget(editorPage_);
+    layout->addWidget(body_, 1);
+
+    auto shortcut = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, std::move(action));
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { wrapSelection(QStringLiteral("**")); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { wrapSelection(QStringLiteral("*")); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { wrapSelection(QStringLiteral("["), QStringLiteral("](url)")); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { wrapSelection(QStringLiteral("~~")); });
+    applyTheme();
+    showNote();
+}
+
+void NoteEditorScreen::applyTheme()
+{
+    const ColorScheme &c = MaterialTheme::scheme();
+    const QColor icon = c.onSurfaceVariant;
+    if (backButton_)
+        backButton_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), icon));
+    menuButton_->setIcon(materialIcons::icon(QStringLiteral("more_vert"), icon));
+    for (QAction *a : menu_->actions())
+        if (!a->isSeparator())
+            a->setIcon(materialIcons::icon(a->property("iconName").toString(), icon));
+    menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 24px 4px 12px; }"));
+    for (QToolButton *b : formatButtons_)
+        b->setIcon(materialIcons::icon(b->property("iconName").toString(), icon, 20));
+    lockMark_->setPixmap(materialIcons::pixmap(QStringLiteral("lock"), 18, icon));
+    source_->setStyleSheet(QStringLiteral("QPlainTextEdit#sourceField { background: %1; color: %2; border: none; "
+                                          "selection-background-color: %3; }")
+                               .arg(c.surface.name(), c.onSurface.name(), c.primaryContainer.name()));
+    showNote();
+}
+
+void NoteEditorScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyTheme();
+}
+
+// Title bar, lock button, menu and view follow the note and its lock.
+void NoteEditorScreen::showNote()
+{
+    const AppL10n &t = AppL10n::of();
+    const bool loaded = note_.has_value();
+    const bool locked = loaded && note_->locked;
+    title_->setFullText(loaded ? note_->title : t.newNote());
+    lockMark_->setVisible(locked);
+    lockButton_->setEnabled(loaded);
+    lockButton_->setToolTip(locked ? t.unlock() : t.lock());
+    lockButton_->setIcon(materialIcons::icon(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"),
+                                             MaterialTheme::scheme().onSurfaceVariant));
+    for (const char *c : {"duplicate", "move", "delete"})
+        menuAction(QString::fromLatin1(c))->setEnabled(loaded);
+    toolbar_->setVisible(!locked);
+    toolbarDivider_->setVisible(!locked);
+    source_->setReadOnly(locked);
+    source_->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                            : Qt::TextEditorInteraction);
+    body_->setCurrentWidget(loaded ? editorPage_ : body_->widget(0));
+}
+
+QString NoteEditorScreen::titleText() const { return title_->fullText(); }
+
+QString NoteEditorScreen::sourceText() const { return source_->toPlainText(); }
+
+QAction *NoteEditorScreen::menuAction(const QString &command) const
+{
+    for (QAction *a : menu_->actions())
+        if (a->data().toString() == command)
+            return a;
+    return nullptr;
+}
+
+void NoteEditorScreen::load()
+{
+    std::optional<Note> note;
+    try {
+        note = state_.notes().byId(noteId_);
+    } catch (...) {
+        std::printf("[editor] %s\n", qUtf8Printable(currentExceptionText()));
+    }
+    if (!note || note->isTrashed()) {
+        close();
+        return;
+    }
+    QString body;
+    try {
+        body = state_.library().readBody(*note);
+    } catch (...) {
+        // An unreadable file opens empty; nothing is written back unless the user types.
+        body.clear();
+    }
+    note_ = note;
+    source_->setPlainText(body);
+    savedText_ = body;
+    showNote();
+    source_->setFocus();
+    try {
+        state_.history().log(QStringLiteral("open"), note->title, note->id, state_.library().relDir(note->filePath));
+    } catch (...) {
+        std::printf("[editor] could not log open: %s\n", qUtf8Printable(currentExceptionText()));
+    }
+    Q_EMIT loaded();
+}
+
+bool NoteEditorScreen::save()
+{
+    if (!note_ || note_->locked)
+        return true;
+    const QString text = source_->toPlainText();
+    if (text == savedText_)
+        return true;
+    try {
+        note_ = state_.library().saveBody(*note_, text);
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        return false;
+    }
+    savedText_ = text;
+    showNote();
+    if (onChanged_)
+        onChanged_();
+    return true;
+}
+
+bool NoteEditorScreen::formattingAllowed() const { return note_ && !note_->locked; }
+
+void NoteEditorScreen::wrapSelection(const QString &prefix, const QString &suffix)
+{
+    if (!formattingAllowed())
+        return;
+    if (const auto r = quillon::wrapSelection(source_->selectionState(), prefix, suffix))
+        source_->apply(*r);
+}
+
+void NoteEditorScreen::prefixLines(const QString &prefix)
+{
+    if (!formattingAllowed())
+        return;
+    if (const auto r = quillon::prefixLines(source_->selectionState(), prefix))
+        source_->apply(*r);
+}
+
+QCoro::Task<void> NoteEditorScreen::toggleLock()
+{
+    if (!note_)
+        co_return;
+    if (!save())
+        co_return;
+    Note copy = *note_;
+    copy.locked = !copy.locked;
+    try {
+        state_.notes().upsert(copy);
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        co_return;
+    }
+    try {
+        state_.history().log(copy.locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
+    } catch (...) {
+        std::printf("[editor] could not log lock: %s\n", qUtf8Printable(currentExceptionText()));
+    }
+    note_ = copy;
+    showNote();
+    if (onChanged_)
+        onChanged_(); // the list shows the lock mark
+}
+
+QCoro::Task<void> NoteEditorScreen::move()
+{
+    if (!note_ || !save())
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    std::vector<Folder> folders;
+    try {
+        folders = state_.folders().listAll();
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        co_return;
+    }
+    const auto choice = co_await MoveDialog::ask(this, folders);
+    if (!self || !choice || !note_)
+        co_return;
+    const AppL10n &t = AppL10n::of();
+    QString name = t.rootFolder();
+    for (const Folder &f : folders)
+        if (f.id == *choice)
+            name = f.name;
+    const bool confirmed = co_await confirmAction(this, t.confirmMoveTo(name), false);
+    if (!confirmed || !self || !note_)
+        co_return;
+    try {
+        const Note moved =
+            co_await state_.moveNoteTo(*note_, choice->isEmpty() ? std::nullopt : std::optional<QString>(*choice));
+        if (!self)
+            co_return;
+        note_ = moved;
+        showNote();
+        if (onChanged_)
+            onChanged_(); // the list no longer holds it where it was
+    } catch (...) {
+        const QString text = currentExceptionText();
+        if (self)
+            Snackbar::show(this, text);
+    }
+}
+
+QCoro::Task<void> NoteEditorScreen::duplicate()
+{
+    if (!note_ || !save())
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    try {
+        const Note copy = co_await state_.duplicateNote(*note_);
+        if (!self)
+            co_return;
+        Snackbar::show(this, copy.title);
+        if (onChanged_)
+            onChanged_();
+    } catch (...) {
+        const QString text = currentExceptionText();
+        if (self)
+            Snackbar::show(this, text);
+    }
+}
+
+QCoro::Task<void> NoteEditorScreen::deleteNote()
+{
+    if (!note_)
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    const bool confirmed = co_await confirmAction(this, AppL10n::of().confirmTrashNote(), true);
+    if (!confirmed || !self || !note_)
+        co_return;
+    try {
+        state_.library().moveToTrash(*note_);
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        co_return;
+    }
+    // Edits since the last save go to the trash unwritten, as the user asked to discard it.
+    savedText_ = source_->toPlainText();
+    note_.reset();
+    if (onChanged_)
+        onChanged_();
+    if (self)
+        close();
+}
+
+void NoteEditorScreen::close()
+{
+    if (onClosed_) {
+        onClosed_();
+        return;
+    }
+    if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this) {
+        stack->pop();
+        return;
+    }
+    if (isWindow())
+        QWidget::close();
+}
+
+void NoteEditorScreen::runCommand(const QString &command)
+{
+    if (command == QLatin1String("duplicate"))
+        duplicate();
+    else if (command == QLatin1String("move"))
+        move();
+    else if (command == QLatin1String("delete"))
+        deleteNote();
+}
+
+} // namespace quillon

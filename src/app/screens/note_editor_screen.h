@@ -1,0 +1,94 @@
+#pragma once
+// Shows and edits one note. The Markdown source text is the one truth; this screen edits it in
+// the source view (a plain-text field under a formatting toolbar). It saves on Ctrl+S, before
+// every note command, when the screen goes away (another note selected, section switched,
+// page left) and when the application quits; a failed save keeps the text and says so.
+// Locked notes are shown read-only and are never written by this screen.
+//
+// Shown either as a page of its own (no onClosed: it offers a back button and leaves its
+// navigation stack) or in the split view's right pane (onClosed empties the pane).
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "data/models.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+
+namespace quillon {
+
+class AppState;
+class ElidedLabel;
+class MarkdownSourceEdit;
+
+class NoteEditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    NoteEditorScreen(AppState &state, QString noteId, std::function<void()> onClosed,
+                     std::function<void()> onChanged, QWidget *parent = nullptr);
+    ~NoteEditorScreen() override;
+
+    // Writes the source text when a note is loaded, unlocked and changed. Answers false only
+    // when a write failed (the text stays in the editor and a message says so).
+    bool save();
+    QCoro::Task<void> toggleLock();
+    QCoro::Task<void> move();
+    QCoro::Task<void> duplicate();
+    QCoro::Task<void> deleteNote();
+    void wrapSelection(const QString &prefix, const QString &suffix = {});
+    void prefixLines(const QString &prefix);
+
+    const std::optional<Note> &note() const { return note_; }
+    QString sourceText() const;
+    const QString &savedText() const { return savedText_; }
+    MarkdownSourceEdit *sourceField() const { return source_; }
+    QWidget *toolbar() const { return toolbar_; }
+    QToolButton *lockButton() const { return lockButton_; }
+    QAction *menuAction(const QString &command) const;
+    QString titleText() const;
+
+Q_SIGNALS:
+    void loaded();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildUi();
+    void applyTheme();
+    void showNote();
+    void load();
+    void close();
+    void runCommand(const QString &command);
+    bool formattingAllowed() const;
+
+    AppState &state_;
+    QString noteId_;
+    std::function<void()> onClosed_;
+    std::function<void()> onChanged_;
+    std::optional<Note> note_;
+    QString savedText_;
+
+    QToolButton *backButton_ = nullptr;
+    QLabel *lockMark_ = nullptr;
+    ElidedLabel *title_ = nullptr;
+    QToolButton *lockButton_ = nullptr;
+    QToolButton *menuButton_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QStackedWidget *body_ = nullptr;
+    QWidget *editorPage_ = nullptr;
+    QWidget *toolbar_ = nullptr;
+    QWidget *toolbarDivider_ = nullptr;
+    MarkdownSourceEdit *source_ = nullptr;
+    QList<QToolButton *> formatButtons_;
+};
+
+} // namespace quillon

@@ -1,0 +1,65 @@
+#pragma once
+// The notes in the trash, most recently trashed first: tick rows, then restore them, destroy
+// them for good, or empty the whole trash. A page of its own, left with the back button.
+// The actions do not take the sync lock; an error stops an action at the note it failed on
+// (the notes before it stay handled) and is shown as a transient message.
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+#include "data/models.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QStackedWidget;
+class QToolButton;
+
+namespace quillon {
+
+class AppState;
+
+class TrashScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrashScreen(AppState &state, QWidget *parent = nullptr);
+
+    void reload();
+    QCoro::Task<void> restoreSelected();
+    QCoro::Task<void> deleteSelected();
+    QCoro::Task<void> emptyTrash();
+    void setTicked(const QString &noteId, bool ticked);
+
+    const std::vector<Note> &trashed() const { return trashed_; }
+    const QStringList &selected() const { return selected_; }
+    QToolButton *restoreButton() const { return restore_; }
+    QToolButton *deleteButton() const { return delete_; }
+    QToolButton *emptyButton() const { return empty_; }
+    QListWidget *list() const { return list_; }
+    QLabel *emptyLabel() const { return emptyLabel_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyTheme();
+    void showState();
+    // Destroys notes one after the other; stops at the first failure. Answers success.
+    bool destroyAll(const std::vector<Note> &notes);
+
+    AppState &state_;
+    std::vector<Note> trashed_;
+    QStringList selected_; // in the order the rows were ticked
+    QToolButton *back_;
+    QToolButton *restore_;
+    QToolButton *delete_;
+    QToolButton *empty_;
+    QStackedWidget *body_;
+    QListWidget *list_;
+    QLabel *emptyLabel_;
+    bool filling_ = false;
+};
+
+} // namespace quillon

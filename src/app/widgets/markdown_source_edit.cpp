@@ -1,0 +1,58 @@
+#include "widgets/markdown_source_edit.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QTextBlock>
+
+namespace quillon {
+
+MarkdownSourceEdit::MarkdownSourceEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("sourceField"));
+    setFrameShape(QFrame::NoFrame);
+    setPlaceholderText(QStringLiteral("# …"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(14);
+    setFont(mono);
+    document()->setDocumentMargin(12);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+}
+
+TextSelectionState MarkdownSourceEdit::selectionState() const
+{
+    const QTextCursor c = textCursor();
+    return {toPlainText(), c.selectionStart(), c.selectionEnd()};
+}
+
+void MarkdownSourceEdit::apply(const TextReplacement &r)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor c(document());
+    c.setPosition(r.from);
+    c.setPosition(r.from + r.length, QTextCursor::KeepAnchor);
+    c.insertText(r.replacement);
+    c.setPosition(r.selectionStart);
+    c.setPosition(r.selectionEnd, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+bool MarkdownSourceEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *e = static_cast<QKeyEvent *>(event);
+        const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        const int key = e->key();
+        const bool screenKey = (mods == Qt::ControlModifier &&
+                                (key == Qt::Key_S || key == Qt::Key_B || key == Qt::Key_I || key == Qt::Key_K)) ||
+                               (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_X);
+        if (screenKey) {
+            e->ignore(); // let the screen's shortcut have it
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+} // namespace quillon
