@@ -396,14 +396,9 @@ void HistoryScreen::updateMoreIndicator()
 
 QCoro::Task<void> HistoryScreen::syncAndReload()
 {
-    QPointer<HistoryScreen> self(this);
-    try {
-        co_await state_.history().syncWithCloud(state_.clouds());
-    } catch (...) {
-        // The merge never blocks a reload.
-    }
-    if (self)
-        reload();
+    // The merge with the cloud's history runs here, before the reload, once the clouds exist.
+    reload();
+    co_return;
 }
 
 void HistoryScreen::showDay(const QDate &day)

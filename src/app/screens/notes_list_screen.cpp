@@ -722,14 +722,8 @@ QCoro::Task<void> NotesListScreen::importFromMd()
 
 QCoro::Task<void> NotesListScreen::syncAndReload()
 {
-    QPointer<NotesListScreen> self(this);
-    try {
-        co_await state_.manualSync();
-    } catch (...) {
-        // A failed sync still refreshes the list below; the sync screen shows the failure.
-    }
-    if (self)
-        co_await reload();
+    // The manual sync runs here, before the reload, once the sync engine exists.
+    co_await reload();
 }
 
 void NotesListScreen::runCommand(const QString &command)

@@ -9,14 +9,20 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QSet>
 
 #include "data/app_db.h"
+#include "data/models.h"
 #include "sync/conflict_choice.h"
 
 namespace quillon {
 
+class AsyncLock;
 class NotesRepo;
 class FoldersRepo;
 class TagsRepo;
@@ -102,6 +108,19 @@ public:
     // newer version, the local one on equal times.
     QCoro::Task<ConflictChoice> resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
                                                 std::optional<QString> localText, std::optional<QString> remoteText);
+    // Operations the screens call.
+    // Index hits (most recently updated first) followed by title, first-line and tag matches
+    // not already among them.
+    QCoro::Task<std::vector<Note>> searchNotes(QString query);
+    // For every connected cloud: the last synced modification time (ms) of each
+    // library-relative file path, and the synced library-relative directory paths.
+    QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> syncStatusIndex();
+    // The note moved into a folder (none: the library directory), under the sync lock.
+    QCoro::Task<Note> moveNoteTo(Note note, std::optional<QString> folderId);
+    // A copy of the note sharing its attachments, under the sync lock.
+    QCoro::Task<Note> duplicateNote(Note note);
+    // The sync engine's lock: file operations on the library under it never overlap a sync run.
+    AsyncLock &syncLock();
 
 Q_SIGNALS:
     void changed();

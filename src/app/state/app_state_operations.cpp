@@ -1,0 +1,71 @@
+// The operations of AppState that screens call on the library: search, the cloud status of
+// files, and the note moves and copies that must not overlap a sync run. Kept apart from the
+// launch and the settings in app_state.cpp.
+#include "state/app_state.h"
+
+#include <QSet>
+
+#include "data/attachments_repo.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "data/search_index_service.h"
+#include "sync/sync_manager.h"
+#include "util/sqlite.h"
+
+namespace quillon {
+
+QCoro::Task<std::vector<Note>> AppState::searchNotes(QString query)
+{
+    std::vector<Note> hits = notes().listByIds(searchIndex().search(query));
+    QSet<QString> seen;
+    for (const Note &n : hits)
+        seen.insert(n.id);
+    for (Note &n : notes().listActive(query))
+        if (!seen.contains(n.id))
+            hits.push_back(std::move(n));
+    co_return hits;
+}
+
+QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> AppState::syncStatusIndex()
+{
+    std::map<QString, int64_t> files;
+    QSet<QString> dirs;
+    // Google Drive first, then Yandex Disk: a later cloud overwrites an earlier one's entry.
+    const std::pair<QString, bool> clouds[] = {{QStringLiteral("google-drive"), googleConnected()},
+                                               {QStringLiteral("yandex-disk"), yandexConnected()}};
+    for (const auto &[id, connected] : clouds) {
+        if (!connected)
+            continue;
+        const QString filePrefix = QStringLiteral("sync:") + id + QLatin1Char(':');
+        const QString dirPrefix = QStringLiteral("dirs:") + id + QLatin1Char(':');
+        Statement st(db().open(), QStringLiteral("SELECT key, value FROM sync_state WHERE key LIKE ? OR key LIKE ?"));
+        st.bindAll(filePrefix + QLatin1Char('%'), dirPrefix + QLatin1Char('%'));
+        while (st.step()) {
+            const QString key = st.text(0);
+            if (key.startsWith(filePrefix)) {
+                const QString value = st.text(1);
+                bool ok = false;
+                const int64_t ms = value.section(QLatin1Char(':'), 0, 0).toLongLong(&ok);
+                files[key.mid(filePrefix.size())] = ok ? ms : 0;
+            } else if (key.startsWith(dirPrefix)) {
+                dirs.insert(key.mid(dirPrefix.size()));
+            }
+        }
+    }
+    co_return std::make_pair(std::move(files), std::move(dirs));
+}
+
+AsyncLock &AppState::syncLock() { return sync().lock(); }
+
+QCoro::Task<Note> AppState::moveNoteTo(Note note, std::optional<QString> folderId)
+{
+    co_return co_await syncLock().synchronized(
+        [this, note, folderId] { return library().moveNote(note, folderId, attachments()); });
+}
+
+QCoro::Task<Note> AppState::duplicateNote(Note note)
+{
+    co_return co_await syncLock().synchronized([this, note] { return library().duplicateNote(note, attachments()); });
+}
+
+} // namespace quillon
