@@ -45,6 +45,9 @@ struct WrapCase {
 const WrapCase kWrap[] = {
     {"bold adds and keeps the word selected", "say {hello} world", "**", "", "say **{hello}** world"},
     {"bold again removes", "say {**hello**} world", "**", "", "say {hello} world"},
+    {"bold again on the selection it left removes", "say **{hello}** world", "**", "", "say {hello} world"},
+    {"italic inside bold adds", "**{b}**", "*", "", "***{b}***"},
+    {"link removed from the selection it left", "[{site}](url)", "[", "](url)", "{site}"},
     {"empty selection puts the cursor between the marks", "ab|cd", "**", "", "ab**|**cd"},
     {"link on empty selection", "see |", "[", "](url)", "see [|](url)"},
     {"link around a word", "{site}", "[", "](url)", "[{site}](url)"},

@@ -307,7 +307,7 @@ void HistoryScreen::reload(std::optional<int64_t> anchor)
     loading_ = false;
     showEvents(false, 0);
     body_->setCurrentWidget(pull_);
-    maybeLoadMore();
+    // Further pages follow from the scroll bar's range and position once the list is laid out.
 }
 
 void HistoryScreen::loadMore()

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +133,7 @@ void NoteEditorScreen::buildUi()
     menuButton_->setAutoRaise(true);
     menuButton_->setIconSize(QSize(24, 24));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     menu_ = new QMenu(menuButton_);
     auto add = [this](const QString &label, const char *command, const char *icon) {
         QAction *a = menu_->addAction(label);
@@ -213,15 +214,9 @@ void NoteEditorScreen::buildUi()
     body_->addWidget(editorPage_);
     layout->addWidget(body_, 1);
 
-    auto shortcut = [this](const QKeySequence &keys, std::function<void()> action) {
-        auto *s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, std::move(action));
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { wrapSelection(QStringLiteral("**")); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { wrapSelection(QStringLiteral("*")); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { wrapSelection(QStringLiteral("["), QStringLiteral("](url)")); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { wrapSelection(QStringLiteral("~~")); });
+    // The keys work wherever the focus is in the screen: the source field hands them over
+    // itself, and from other controls they reach keyPressEvent below.
+    connect(source_, &MarkdownSourceEdit::commandKey, this, &NoteEditorScreen::commandKey);
     applyTheme();
     showNote();
 }
@@ -339,6 +334,30 @@ bool NoteEditorScreen::save()
     return true;
 }
 
+void NoteEditorScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (MarkdownSourceEdit::isCommandKey(event)) {
+        commandKey(QKeySequence(event->keyCombination()));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NoteEditorScreen::commandKey(const QKeySequence &keys)
+{
+    if (keys == QKeySequence(Qt::CTRL | Qt::Key_S))
+        save();
+    else if (keys == QKeySequence(Qt::CTRL | Qt::Key_B))
+        wrapSelection(QStringLiteral("**"));
+    else if (keys == QKeySequence(Qt::CTRL | Qt::Key_I))
+        wrapSelection(QStringLiteral("*"));
+    else if (keys == QKeySequence(Qt::CTRL | Qt::Key_K))
+        wrapSelection(QStringLiteral("["), QStringLiteral("](url)"));
+    else if (keys == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X))
+        wrapSelection(QStringLiteral("~~"));
+}
+
 bool NoteEditorScreen::formattingAllowed() const { return note_ && !note_->locked; }
 
 void NoteEditorScreen::wrapSelection(const QString &prefix, const QString &suffix)
@@ -394,7 +413,10 @@ QCoro::Task<void> NoteEditorScreen::move()
         Snackbar::show(this, currentExceptionText());
         co_return;
     }
-    const auto choice = co_await MoveDialog::ask(this, folders);
+    // Coroutine calls are made outside co_await expressions: GCC 12 destroys temporaries
+    // of a co_await full-expression twice.
+    auto asking = MoveDialog::ask(this, folders);
+    const auto choice = co_await std::move(asking);
     if (!self || !choice || !note_)
         co_return;
     const AppL10n &t = AppL10n::of();
@@ -402,12 +424,14 @@ QCoro::Task<void> NoteEditorScreen::move()
     for (const Folder &f : folders)
         if (f.id == *choice)
             name = f.name;
-    const bool confirmed = co_await confirmAction(this, t.confirmMoveTo(name), false);
+    auto confirming = confirmAction(this, t.confirmMoveTo(name), false);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self || !note_)
         co_return;
+    const std::optional<QString> target = choice->isEmpty() ? std::nullopt : std::optional<QString>(*choice);
     try {
-        const Note moved =
-            co_await state_.moveNoteTo(*note_, choice->isEmpty() ? std::nullopt : std::optional<QString>(*choice));
+        auto moving = state_.moveNoteTo(*note_, target);
+        const Note moved = co_await std::move(moving);
         if (!self)
             co_return;
         note_ = moved;
@@ -427,7 +451,8 @@ QCoro::Task<void> NoteEditorScreen::duplicate()
         co_return;
     QPointer<NoteEditorScreen> self(this);
     try {
-        const Note copy = co_await state_.duplicateNote(*note_);
+        auto copying = state_.duplicateNote(*note_);
+        const Note copy = co_await std::move(copying);
         if (!self)
             co_return;
         Snackbar::show(this, copy.title);
@@ -445,7 +470,8 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
     if (!note_)
         co_return;
     QPointer<NoteEditorScreen> self(this);
-    const bool confirmed = co_await confirmAction(this, AppL10n::of().confirmTrashNote(), true);
+    auto confirming = confirmAction(this, AppL10n::of().confirmTrashNote(), true);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self || !note_)
         co_return;
     try {

@@ -18,6 +18,7 @@
 #include "data/models.h"
 
 class QAction;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -60,6 +61,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildUi();
@@ -69,6 +71,7 @@ private:
     void close();
     void runCommand(const QString &command);
     bool formattingAllowed() const;
+    void commandKey(const QKeySequence &keys);
 
     AppState &state_;
     QString noteId_;

@@ -148,6 +148,7 @@ void NotesListScreen::buildUi()
     menuButton_->setAutoRaise(true);
     menuButton_->setIconSize(QSize(24, 24));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     menu_ = new QMenu(menuButton_);
     menu_->setObjectName(QStringLiteral("folderMenu"));
     struct Entry {
@@ -340,7 +341,8 @@ QCoro::Task<NotesListScreen::Listing> NotesListScreen::defaultListing(QString qu
 {
     Listing out;
     if (!query.isEmpty()) {
-        out.notes = co_await state_.searchNotes(query);
+        auto searching = state_.searchNotes(query);
+        out.notes = co_await std::move(searching);
     } else {
         out.folders = state_.folders().childrenOf(folderId);
         out.notes = state_.notes().listInFolder(folderId);
@@ -359,7 +361,10 @@ QCoro::Task<void> NotesListScreen::reload()
 
     Listing listing;
     try {
-        listing = co_await lister_(query_, currentFolderId());
+        // Coroutine calls are made outside co_await expressions: GCC 12 destroys
+        // temporaries of a co_await full-expression twice.
+        auto listing_ = lister_(query_, currentFolderId());
+        listing = co_await std::move(listing_);
     } catch (...) {
         const QString text = currentExceptionText();
         if (!latest())
@@ -388,10 +393,11 @@ QCoro::Task<void> NotesListScreen::reload()
     content.cloudOn = state_.yandexConnected() || state_.googleConnected();
     if (content.cloudOn) {
         try {
-            const auto [synced, dirs] = co_await state_.syncStatusIndex();
+            auto asking = state_.syncStatusIndex();
+            const auto [synced, dirs] = co_await std::move(asking);
             if (!latest())
                 co_return;
-            const QString root = state_.db().libraryRoot();
+            const QString root = state_.library().libraryRoot();
             for (const Note &n : content.notes) {
                 const auto it = synced.find(relativeKey(root, n.filePath));
                 const QFileInfo info(n.filePath);
@@ -576,7 +582,8 @@ QCoro::Task<std::optional<QString>> NotesListScreen::askName(QString initial)
 QCoro::Task<void> NotesListScreen::newFolder()
 {
     QPointer<NotesListScreen> self(this);
-    const auto name = co_await askName(QString());
+    auto asking = askName(QString());
+    const auto name = co_await std::move(asking);
     if (!self || !name || name->isEmpty())
         co_return;
     try {
@@ -593,13 +600,15 @@ QCoro::Task<void> NotesListScreen::renameCurrent()
         co_return;
     const Folder current = folderPath_.back();
     QPointer<NotesListScreen> self(this);
-    const auto name = co_await askName(current.name);
+    auto asking = askName(current.name);
+    const auto name = co_await std::move(asking);
     if (!self || !name || name->isEmpty() || *name == current.name)
         co_return;
     try {
         LibraryStorage &library = state_.library();
-        const Folder renamed = co_await state_.syncLock().synchronized(
-            [&library, current, n = *name] { return library.renameFolder(current, n); });
+        auto rename = [&library, current, n = *name] { return library.renameFolder(current, n); };
+        auto renaming = state_.syncLock().synchronized(rename);
+        const Folder renamed = co_await std::move(renaming);
         if (!self)
             co_return;
         if (!folderPath_.empty() && folderPath_.back().id == current.id)
@@ -626,7 +635,8 @@ QCoro::Task<void> NotesListScreen::moveCurrent()
         showError(currentExceptionText());
         co_return;
     }
-    const auto choice = co_await MoveDialog::ask(this, candidates);
+    auto asking = MoveDialog::ask(this, candidates);
+    const auto choice = co_await std::move(asking);
     if (!self || !choice)
         co_return;
     const AppL10n &t = AppL10n::of();
@@ -634,14 +644,16 @@ QCoro::Task<void> NotesListScreen::moveCurrent()
     for (const Folder &f : candidates)
         if (f.id == *choice)
             targetName = f.name;
-    const bool confirmed = co_await confirmAction(this, t.confirmMoveTo(targetName), false);
+    auto confirming = confirmAction(this, t.confirmMoveTo(targetName), false);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
     const std::optional<QString> target = choice->isEmpty() ? std::nullopt : std::optional<QString>(*choice);
     try {
         LibraryStorage &library = state_.library();
-        const Folder moved = co_await state_.syncLock().synchronized(
-            [&library, current, target] { return library.moveFolder(current, target); });
+        auto move = [&library, current, target] { return library.moveFolder(current, target); };
+        auto moving = state_.syncLock().synchronized(move);
+        const Folder moved = co_await std::move(moving);
         if (!self)
             co_return;
         // Stay inside the moved folder, at its new place.
@@ -661,12 +673,15 @@ QCoro::Task<void> NotesListScreen::deleteCurrent()
         co_return;
     const Folder current = folderPath_.back();
     QPointer<NotesListScreen> self(this);
-    const bool confirmed = co_await confirmAction(this, AppL10n::of().confirmDeleteFolder(), true);
+    auto confirming = confirmAction(this, AppL10n::of().confirmDeleteFolder(), true);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
     try {
         LibraryStorage &library = state_.library();
-        co_await state_.syncLock().synchronized([&library, current] { return library.deleteFolderToTrash(current); });
+        auto remove = [&library, current] { return library.deleteFolderToTrash(current); };
+        auto removing = state_.syncLock().synchronized(remove);
+        co_await std::move(removing);
         if (!self)
             co_return;
         if (!folderPath_.empty() && folderPath_.back().id == current.id)
@@ -691,8 +706,9 @@ QCoro::Task<void> NotesListScreen::importPaths(QStringList paths)
         if (!lower.endsWith(QStringLiteral(".md")) && !lower.endsWith(QStringLiteral(".markdown")))
             continue;
         try {
-            co_await state_.syncLock().synchronized(
-                [&library, path, folderId] { return library.importMarkdownFile(path, folderId); });
+            auto import = [&library, path, folderId] { return library.importMarkdownFile(path, folderId); };
+            auto importing = state_.syncLock().synchronized(import);
+            co_await std::move(importing);
             ++count;
         } catch (...) {
             std::printf("[import] skipped %s: %s\n", qUtf8Printable(path), qUtf8Printable(currentExceptionText()));
@@ -717,7 +733,8 @@ QCoro::Task<void> NotesListScreen::importFromMd()
     dialog->deleteLater();
     if (result != QDialog::Accepted || !self || files.isEmpty())
         co_return;
-    co_await importPaths(files);
+    auto importing = importPaths(files);
+    co_await std::move(importing);
 }
 
 QCoro::Task<void> NotesListScreen::syncAndReload()

@@ -224,7 +224,8 @@ bool TrashScreen::destroyAll(const std::vector<Note> &notes)
 QCoro::Task<void> TrashScreen::deleteSelected()
 {
     QPointer<TrashScreen> self(this);
-    const bool confirmed = co_await confirmAction(this, AppL10n::of().confirmDeleteForever(), true);
+    auto confirming = confirmAction(this, AppL10n::of().confirmDeleteForever(), true);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
     std::vector<Note> notes;
@@ -241,7 +242,8 @@ QCoro::Task<void> TrashScreen::deleteSelected()
 QCoro::Task<void> TrashScreen::emptyTrash()
 {
     QPointer<TrashScreen> self(this);
-    const bool confirmed = co_await confirmAction(this, AppL10n::of().confirmEmptyTrash(), true);
+    auto confirming = confirmAction(this, AppL10n::of().confirmEmptyTrash(), true);
+    const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
     if (!destroyAll(trashed_))

@@ -59,13 +59,18 @@ AsyncLock &AppState::syncLock() { return sync().lock(); }
 
 QCoro::Task<Note> AppState::moveNoteTo(Note note, std::optional<QString> folderId)
 {
-    co_return co_await syncLock().synchronized(
-        [this, note, folderId] { return library().moveNote(note, folderId, attachments()); });
+    // The callable is a named local: GCC 12 destroys temporaries of a co_await
+    // full-expression twice.
+    auto move = [this, note, folderId] { return library().moveNote(note, folderId, attachments()); };
+    auto moving = syncLock().synchronized(move);
+    co_return co_await std::move(moving);
 }
 
 QCoro::Task<Note> AppState::duplicateNote(Note note)
 {
-    co_return co_await syncLock().synchronized([this, note] { return library().duplicateNote(note, attachments()); });
+    auto copy = [this, note] { return library().duplicateNote(note, attachments()); };
+    auto copying = syncLock().synchronized(copy);
+    co_return co_await std::move(copying);
 }
 
 } // namespace quillon

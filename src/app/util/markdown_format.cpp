@@ -40,6 +40,25 @@ std::optional<TextReplacement> wrapSelection(const TextSelectionState &state, co
         r.selectionEnd = start + int(r.replacement.size());
         return r;
     }
+    // The selection made by an earlier wrap lies between the marks: the same command removes
+    // them again. A single-character mark that is half of a doubled one ("*" of "**bold**")
+    // is not taken for a mark of its own.
+    const int before = start - int(prefix.size());
+    const int after = end + int(suffix.size());
+    if (before >= 0 && after <= int(state.text.size()) && state.text.mid(before, prefix.size()) == prefix &&
+        state.text.mid(end, suffix.size()) == suffix) {
+        const bool halfOfDouble = prefix.size() == 1 && suffix == prefix && before > 0 &&
+                                  after < int(state.text.size()) && state.text[before - 1] == prefix[0] &&
+                                  state.text[after] == suffix[0];
+        if (!halfOfDouble) {
+            r.from = before;
+            r.length = after - before;
+            r.replacement = selected;
+            r.selectionStart = before;
+            r.selectionEnd = before + int(selected.size());
+            return r;
+        }
+    }
     r.replacement = prefix + selected + suffix;
     r.selectionStart = start + int(prefix.size());
     r.selectionEnd = r.selectionStart + int(selected.size());

@@ -25,7 +25,8 @@ struct TextReplacement {
 };
 
 // Puts prefix before and suffix after the selection, or removes them when the selection
-// already starts with prefix and ends with suffix. An empty suffix means "same as prefix".
+// already starts with prefix and ends with suffix, or lies right between them (the selection
+// an earlier wrap left). An empty suffix means "same as prefix".
 // A non-empty selection stays selected (without the marks); an empty one leaves the cursor
 // right after the prefix. Answers none when there is no selection.
 std::optional<TextReplacement> wrapSelection(const TextSelectionState &state, const QString &prefix,

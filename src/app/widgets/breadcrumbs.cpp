@@ -44,8 +44,13 @@ void Breadcrumbs::changeEvent(QEvent *event)
 
 void Breadcrumbs::rebuild()
 {
+    // A crumb may be the sender of the click that led here: remove now, delete later.
     while (QLayoutItem *item = layout_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->setObjectName(QString());
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const ColorScheme &c = MaterialTheme::scheme();

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
-#include <memory>
 
 namespace quillon {
 
@@ -37,12 +37,18 @@ private:
 
 QCoro::Task<int> awaitDialog(QDialog *dialog)
 {
-    auto watch = std::make_unique<DialogWatch>(dialog);
+    // The watch emits the signal that resumes this coroutine: it must outlive the emission,
+    // so it is deleted from the event loop, not at the end of this frame.
+    auto *watch = new DialogWatch(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     if (!watch->finished)
-        co_await qCoro(watch.get(), &DialogWatch::done);
-    co_return watch->result;
+        co_await qCoro(watch, &DialogWatch::done);
+    const int result = watch->result;
+    watch->deleteLater();
+    // Let the dialog finish closing before the caller acts on the answer.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return result;
 }
 
 } // namespace quillon

@@ -38,21 +38,33 @@ void MarkdownSourceEdit::apply(const TextReplacement &r)
     setTextCursor(c);
 }
 
+bool MarkdownSourceEdit::isCommandKey(const QKeyEvent *e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = e->key();
+    return (mods == Qt::ControlModifier &&
+            (key == Qt::Key_S || key == Qt::Key_B || key == Qt::Key_I || key == Qt::Key_K)) ||
+           (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_X);
+}
+
 bool MarkdownSourceEdit::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *e = static_cast<QKeyEvent *>(event);
-        const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-        const int key = e->key();
-        const bool screenKey = (mods == Qt::ControlModifier &&
-                                (key == Qt::Key_S || key == Qt::Key_B || key == Qt::Key_I || key == Qt::Key_K)) ||
-                               (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_X);
-        if (screenKey) {
-            e->ignore(); // let the screen's shortcut have it
-            return true;
-        }
+    // Claim the combinations so that no shortcut takes them; they come back as key presses.
+    if (event->type() == QEvent::ShortcutOverride && isCommandKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
     }
     return QPlainTextEdit::event(event);
+}
+
+void MarkdownSourceEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isCommandKey(event)) {
+        Q_EMIT commandKey(QKeySequence(event->keyCombination()));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 } // namespace quillon

@@ -44,9 +44,11 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
     QPixmap pm(QSize(size, size) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, name, QRectF(0, 0, size, size), color);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paint(p, name, QRectF(0, 0, size, size), color);
+    }
     return pm;
 }
 

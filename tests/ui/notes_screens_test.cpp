@@ -1,0 +1,689 @@
+// The notes screens driven as a user drives them: search, folders and breadcrumbs, folder
+// commands with their dialogs, dropped files, editing and saving, locking, the trash and the
+// history, against a real library in a temporary directory.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include "data/app_db.h"
+#include "data/folders_repo.h"
+#include "data/history_service.h"
+#include "data/library_storage.h"
+#include "data/notes_repo.h"
+#include "main/material_theme.h"
+#include "screens/history_screen.h"
+#include "screens/note_editor_screen.h"
+#include "screens/notes_list_screen.h"
+#include "screens/notes_split_view.h"
+#include "screens/trash_screen.h"
+#include "state/app_state.h"
+#include "support/temp_home.h"
+#include "widgets/breadcrumbs.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/markdown_source_edit.h"
+#include "widgets/move_dialog.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/snackbar.h"
+
+using namespace quillon;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList noteLines(const NotesListScreen &s)
+{
+    QStringList out;
+    for (const Note &n : s.shown().notes)
+        out << n.firstLine;
+    return out;
+}
+
+QStringList folderNames(const std::vector<Folder> &folders)
+{
+    QStringList out;
+    for (const Folder &f : folders)
+        out << f.name;
+    return out;
+}
+
+template <typename T> T *waitForChild(QWidget *root, const char *name = nullptr)
+{
+    T *found = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            found = name ? w->findChild<T *>(QString::fromLatin1(name)) : w->findChild<T *>();
+            if (!found)
+                found = qobject_cast<T *>(w);
+            if (found && found->isVisible())
+                return true;
+        }
+        found = nullptr;
+        return false;
+    }, 2000);
+    (void)root;
+    return found;
+}
+
+class NotesScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::run(state.bootstrap());
+        ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
+        window.resize(1000, 760);
+        stack = new NavigationStack(new QWidget, &window);
+        stack->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        // Destroy screens while the state still exists.
+        delete stack;
+        QApplication::processEvents();
+    }
+
+    LibraryStorage &lib() { return state.library(); }
+
+    NotesListScreen *showList(NotesListContext context = {})
+    {
+        auto *list = new NotesListScreen(state, std::move(context));
+        stack->replaceRoot(list);
+        stack->setCurrentIndex(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }, 2000));
+        return list;
+    }
+
+    NoteEditorScreen *showEditor(const QString &id)
+    {
+        auto *editor = new NoteEditorScreen(state, id, {}, {});
+        stack->push(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+        QApplication::setActiveWindow(&window);
+        editor->sourceField()->setFocus();
+        return editor;
+    }
+
+    // Clicks a row of the list as the user would.
+    void clickRow(NotesListScreen *list, int row)
+    {
+        QListView *view = list->listView();
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    AppState state{db};
+    MaterialTheme theme{AppState::kDefaultThemeSeed};
+    QWidget window;
+    NavigationStack *stack = nullptr;
+};
+
+} // namespace
+
+TEST_F(NotesScreensTest, SearchReloadsOnce250msAfterTheLastKeyAndClearingShowsTheFolderAgain)
+{
+    const Folder work = lib().createFolder(QStringLiteral("work"), std::nullopt);
+    lib().createNote(work.id, QStringLiteral("alpha plan\nbody"));
+    lib().createNote(std::nullopt, QStringLiteral("beta\nmentions alphabet inside"));
+    lib().createNote(std::nullopt, QStringLiteral("gamma"));
+    auto *list = showList();
+    list->enter(work);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }));
+
+    int reloads = 0;
+    QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+    QTest::keyClicks(list->searchField(), QStringLiteral("alp"));
+    EXPECT_FALSE(list->breadcrumbs()->isVisible());
+    QTest::qWait(180);
+    EXPECT_EQ(reloads, 0);
+    QTest::keyClick(list->searchField(), Qt::Key_H);
+    QTest::qWait(180);
+    EXPECT_EQ(reloads, 0) << "each key restarts the wait";
+    QTest::qWait(150);
+    EXPECT_EQ(reloads, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(reloads, 1);
+    // The whole library is searched, bodies through the index, whatever the folder.
+    EXPECT_EQ(noteLines(*list), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha plan")}));
+    EXPECT_TRUE(list->shown().folders.empty());
+
+    list->searchField()->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 2; }));
+    EXPECT_TRUE(list->breadcrumbs()->isVisible());
+    EXPECT_EQ(list->breadcrumbs()->path(), QStringList{QStringLiteral("work")});
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("alpha plan")});
+
+    QTest::keyClicks(list->searchField(), QStringLiteral("zzz-nothing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 3; }));
+    EXPECT_EQ(list->listView()->model()->rowCount(), 1);
+    EXPECT_EQ(list->listView()->model()->index(0, 0).data().toString(), QStringLiteral("No notes yet"));
+}
+
+TEST_F(NotesScreensTest, WalksFoldersAndBreadcrumbs)
+{
+    const Folder a = lib().createFolder(QStringLiteral("a"), std::nullopt);
+    const Folder b = lib().createFolder(QStringLiteral("b"), a.id);
+    lib().createNote(b.id, QStringLiteral("deep note"));
+    lib().createNote(std::nullopt, QString());
+    auto *list = showList();
+    EXPECT_EQ(list->title(), QStringLiteral("Notes"));
+    EXPECT_FALSE(list->menuAction(QStringLiteral("rename"))->isEnabled());
+    EXPECT_FALSE(list->menuAction(QStringLiteral("move"))->isEnabled());
+    EXPECT_FALSE(list->menuAction(QStringLiteral("delete"))->isEnabled());
+    EXPECT_EQ(folderNames(list->shown().folders), QStringList{QStringLiteral("a")});
+    // A note whose first line is empty reads "—".
+    EXPECT_EQ(list->listView()->model()->index(1, 0).data().toString(), QStringLiteral("—"));
+
+    clickRow(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading() && list->folderPath().size() == 1; }));
+    clickRow(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading() && list->folderPath().size() == 2; }));
+    EXPECT_EQ(list->title(), QStringLiteral("b"));
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("deep note")});
+    EXPECT_TRUE(list->menuAction(QStringLiteral("rename"))->isEnabled());
+    EXPECT_EQ(list->breadcrumbs()->path(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // The current folder's crumb does nothing; the one above goes back one level.
+    QList<QToolButton *> crumbs;
+    for (QToolButton *b : list->breadcrumbs()->findChildren<QToolButton *>(QStringLiteral("breadcrumb")))
+        crumbs << b;
+    ASSERT_EQ(crumbs.size(), 2);
+    QTest::mouseClick(crumbs[1], Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(list->folderPath().size(), 2u);
+    QTest::mouseClick(crumbs[0], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->folderPath().size() == 1 && !list->isLoading(); }));
+    QToolButton *home = nullptr;
+    for (QToolButton *b : list->breadcrumbs()->findChildren<QToolButton *>(QStringLiteral("breadcrumbHome")))
+        home = b;
+    QTest::mouseClick(home, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->folderPath().empty() && !list->isLoading(); }));
+    EXPECT_EQ(folderNames(list->shown().folders), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(NotesScreensTest, RenamesMovesAndDeletesTheCurrentFolder)
+{
+    const Folder a = lib().createFolder(QStringLiteral("a"), std::nullopt);
+    const Folder inner = lib().createFolder(QStringLiteral("inner"), a.id);
+    const Folder target = lib().createFolder(QStringLiteral("target"), std::nullopt);
+    const Folder deep = lib().createFolder(QStringLiteral("deep"), target.id);
+    const Folder deeper = lib().createFolder(QStringLiteral("deeper"), deep.id);
+    const Note note = lib().createNote(a.id, QStringLiteral("inside a"));
+    auto *list = showList();
+    list->enter(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }));
+
+    auto answerName = [&](const QString &text) {
+        auto *field = waitForChild<QLineEdit>(&window, "folderNameField");
+        ASSERT_NE(field, nullptr);
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+
+    // White space only or the same name changes nothing and does not reload.
+    int reloads = 0;
+    QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+    list->menuAction(QStringLiteral("rename"))->trigger();
+    answerName(QStringLiteral("   "));
+    QTest::qWait(50);
+    list->menuAction(QStringLiteral("rename"))->trigger();
+    answerName(QStringLiteral("a"));
+    QTest::qWait(50);
+    EXPECT_EQ(reloads, 0);
+
+    list->menuAction(QStringLiteral("rename"))->trigger();
+    answerName(QStringLiteral("  renamed "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
+    EXPECT_EQ(list->title(), QStringLiteral("renamed"));
+    EXPECT_TRUE(QDir(lib().libraryRoot() + QStringLiteral("/renamed/inner")).exists());
+
+    // The move dialog offers neither the folder nor anything below it; indentation follows depth.
+    list->menuAction(QStringLiteral("move"))->trigger();
+    auto *dialog = waitForChild<MoveDialog>(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->offeredIds(), (QStringList{target.id, deep.id, deeper.id}));
+    EXPECT_FALSE(dialog->offeredIds().contains(inner.id));
+    EXPECT_EQ(MoveDialog::indentFor(*state.folders().byId(deeper.id)), 32);
+    dialog->choose(target.id);
+    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 2; }));
+    // The user stays inside the moved folder, at its new place.
+    EXPECT_EQ(folderNames(list->folderPath()), (QStringList{QStringLiteral("target"), QStringLiteral("renamed")}));
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("inside a")});
+
+    // Moving into its own subtree is refused by the library: a message, and a reload.
+    list->enter(*state.folders().byPath(QStringLiteral("target/renamed/inner")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 3; }));
+    list->jumpTo(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 4; }));
+
+    list->menuAction(QStringLiteral("delete"))->trigger();
+    confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 5; }));
+    EXPECT_EQ(list->folderPath().size(), 0u) << "deleting lands in the parent";
+    EXPECT_TRUE(state.notes().byId(note.id)->isTrashed());
+    EXPECT_FALSE(QDir(lib().libraryRoot() + QStringLiteral("/target/renamed")).exists());
+}
+
+TEST_F(NotesScreensTest, DroppingFilesImportsOnlyMarkdownAndCountsThem)
+{
+    QTemporaryDir src;
+    writeFile(src.filePath(QStringLiteral("Shopping.MD")), "# Shopping\n- milk\n");
+    writeFile(src.filePath(QStringLiteral("notes.txt")), "plain text\n");
+    auto *list = showList();
+    int reloads = 0;
+    QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+
+    auto drop = [&](const QStringList &names) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &n : names)
+            urls << QUrl::fromLocalFile(src.filePath(n));
+        mime.setUrls(urls);
+        QWidget *target = list->dropTarget();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &dropEvent);
+    };
+
+    drop({QStringLiteral("notes.txt"), QStringLiteral("Shopping.MD")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
+    ASSERT_NE(Snackbar::current(list), nullptr);
+    EXPECT_EQ(Snackbar::current(list)->message(), QStringLiteral("Imported: 1"));
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("Shopping")});
+
+    drop({QStringLiteral("notes.txt")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 2; }));
+    EXPECT_EQ(Snackbar::current(list)->message(), QStringLiteral("Imported: 0"));
+}
+
+TEST_F(NotesScreensTest, TwoReloadsFinishingOutOfOrderShowTheSecond)
+{
+    auto *list = showList();
+    int call = 0;
+    list->setListerForTesting([&call](QString, std::optional<QString>) -> QCoro::Task<NotesListScreen::Listing> {
+        const int mine = ++call;
+        co_await QCoro::sleepFor(mine == 1 ? 200ms : 20ms);
+        NotesListScreen::Listing l;
+        Note n;
+        n.id = QString::number(mine);
+        n.firstLine = mine == 1 ? QStringLiteral("first, slow") : QStringLiteral("second, fast");
+        l.notes.push_back(n);
+        co_return l;
+    });
+    int reloads = 0;
+    QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+    list->reload();
+    list->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("second, fast")});
+    QTest::qWait(300);
+    EXPECT_EQ(reloads, 1) << "the older run publishes nothing";
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("second, fast")});
+
+    // An older run's failure is dropped too.
+    call = 0;
+    list->setListerForTesting([&call](QString, std::optional<QString>) -> QCoro::Task<NotesListScreen::Listing> {
+        const int mine = ++call;
+        co_await QCoro::sleepFor(mine == 1 ? 150ms : 10ms);
+        if (mine == 1)
+            throw StateError(QStringLiteral("stale failure"));
+        co_return NotesListScreen::Listing{};
+    });
+    list->reload();
+    list->reload();
+    QTest::qWait(300);
+    EXPECT_FALSE(list->error());
+}
+
+TEST_F(NotesScreensTest, ListingFailureIsShownInPlaceOfTheList)
+{
+    auto *list = showList();
+    list->setListerForTesting([](QString, std::optional<QString>) -> QCoro::Task<NotesListScreen::Listing> {
+        throw StateError(QStringLiteral("library is unreadable"));
+        co_return NotesListScreen::Listing{};
+    });
+    test::run(list->reload());
+    ASSERT_TRUE(list->error());
+    EXPECT_EQ(*list->error(), QStringLiteral("Bad state: library is unreadable"));
+}
+
+TEST_F(NotesScreensTest, EditsAndSavesWithTheShortcutAndFormatsTheSelection)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("Title\nsay hello"));
+    auto *editor = showEditor(note.id);
+    MarkdownSourceEdit *field = editor->sourceField();
+    EXPECT_EQ(editor->titleText(), QStringLiteral("Title"));
+
+    // Select "hello", Ctrl+B twice: marks added around it (still selected), then removed.
+    QTextCursor c = field->textCursor();
+    c.setPosition(10);
+    c.setPosition(15, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    int commands = 0;
+    QObject::connect(field, &MarkdownSourceEdit::commandKey, [&] { ++commands; });
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Title\nsay **hello**"));
+    EXPECT_EQ(field->textCursor().selectedText(), QStringLiteral("hello"));
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Title\nsay hello"));
+    // Ctrl+K makes a link instead of deleting to the end of the line.
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Title\nsay [hello](url)"));
+    field->undo();
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Title\nsay hello"));
+
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" world"));
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Title\nsay hello")) << "no timer-driven saving";
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Title\nsay hello world"));
+    EXPECT_EQ(editor->savedText(), QStringLiteral("Title\nsay hello world"));
+
+    // Leaving the page saves what was typed since.
+    QTest::keyClicks(field, QStringLiteral("!"));
+    stack->pop();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Title\nsay hello world!"));
+
+    // Opening logged "open" with the note's folder path.
+    const auto events = state.history().page();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const HistoryEvent &e) {
+        return e.action == QLatin1String("open") && e.noteId == note.id;
+    }));
+}
+
+TEST_F(NotesScreensTest, ALockedNoteRefusesEditing)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("Keep\nas is"));
+    auto *editor = showEditor(note.id);
+    MarkdownSourceEdit *field = editor->sourceField();
+    QTest::mouseClick(editor->lockButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note() && editor->note()->locked; }));
+    EXPECT_TRUE(state.notes().byId(note.id)->locked);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_FALSE(editor->toolbar()->isVisible());
+    EXPECT_EQ(editor->lockButton()->toolTip(), QStringLiteral("Unlock"));
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("typed"));
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Keep\nas is"));
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Keep\nas is"));
+    EXPECT_EQ(state.history().page().front().action, QStringLiteral("lock"));
+
+    QTest::mouseClick(editor->lockButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->note()->locked; }));
+    EXPECT_FALSE(field->isReadOnly());
+}
+
+TEST_F(NotesScreensTest, AFailedSaveKeepsTheTextAndSaysSo)
+{
+    const Folder f = lib().createFolder(QStringLiteral("box"), std::nullopt);
+    const Note note = lib().createNote(f.id, QStringLiteral("draft"));
+    auto *editor = showEditor(note.id);
+    // The folder's directory becomes a plain file: nothing can be written there any more.
+    QDir(lib().libraryRoot() + QStringLiteral("/box")).removeRecursively();
+    writeFile(lib().libraryRoot() + QStringLiteral("/box"), "not a directory");
+    editor->sourceField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->sourceField(), QStringLiteral(" more"));
+    EXPECT_FALSE(editor->save());
+    EXPECT_EQ(editor->sourceText(), QStringLiteral("draft more"));
+    ASSERT_NE(Snackbar::current(editor), nullptr);
+    EXPECT_FALSE(Snackbar::current(editor)->message().isEmpty());
+    EXPECT_NE(editor->savedText(), editor->sourceText()) << "the next save tries again";
+}
+
+TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
+{
+    const Folder f = lib().createFolder(QStringLiteral("keep"), std::nullopt);
+    const Note one = lib().createNote(f.id, QStringLiteral("one"));
+    const Note two = lib().createNote(std::nullopt, QStringLiteral("two"));
+    const Note three = lib().createNote(std::nullopt, QStringLiteral("three"));
+    auto *editor = showEditor(one.id);
+    editor->deleteNote();
+    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.notes().byId(one.id)->isTrashed(); }));
+    lib().moveToTrash(two);
+    lib().moveToTrash(three);
+
+    auto *trash = new TrashScreen(state);
+    stack->push(trash);
+    ASSERT_EQ(trash->trashed().size(), 3u);
+    EXPECT_FALSE(trash->restoreButton()->isEnabled());
+    EXPECT_TRUE(trash->emptyButton()->isEnabled());
+    auto checks = trash->list()->findChildren<QCheckBox *>();
+    ASSERT_EQ(checks.size(), 3);
+    // Tick "one" and "two" (most recently trashed first: three, two, one).
+    QTest::mouseClick(checks[2], Qt::LeftButton);
+    QTest::mouseClick(checks[1], Qt::LeftButton);
+    EXPECT_EQ(trash->selected(), (QStringList{one.id, two.id}));
+    EXPECT_TRUE(trash->restoreButton()->isEnabled());
+
+    // Cancelling delete-forever changes nothing.
+    QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
+    confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(trash->selected().size(), 2);
+    EXPECT_EQ(trash->trashed().size(), 3u);
+
+    QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().size() == 1; }));
+    EXPECT_FALSE(state.notes().byId(one.id)->isTrashed());
+    EXPECT_EQ(state.notes().byId(one.id)->folderId, f.id);
+    EXPECT_TRUE(QFile::exists(state.notes().byId(one.id)->filePath));
+    EXPECT_TRUE(trash->selected().isEmpty());
+
+    QTest::mouseClick(trash->emptyButton(), Qt::LeftButton);
+    confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().empty(); }));
+    EXPECT_FALSE(state.notes().byId(three.id));
+    EXPECT_FALSE(trash->emptyButton()->isEnabled());
+    EXPECT_TRUE(trash->emptyLabel()->isVisible());
+}
+
+TEST_F(NotesScreensTest, OpeningANoteFromTheHistoryRevealsItsFolderInTheList)
+{
+    const Folder a = lib().createFolder(QStringLiteral("projects"), std::nullopt);
+    const Folder b = lib().createFolder(QStringLiteral("2025"), a.id);
+    const Note note = lib().createNote(b.id, QStringLiteral("roadmap"));
+    const Note gone = lib().createNote(std::nullopt, QStringLiteral("gone"));
+    lib().moveToTrash(gone);
+
+    const SectionScreens screens = SectionScreens::defaults();
+    auto *split = new NotesSplitView(state, screens);
+    stack->push(split);
+    auto *list = qobject_cast<NotesListScreen *>(split->notesList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }));
+    split->setSection(Section::history);
+    auto *history = qobject_cast<HistoryScreen *>(split->rightPane()->root());
+    ASSERT_NE(history, nullptr);
+    ASSERT_FALSE(history->isLoading());
+    // Newest first: trash(gone), create(gone), create(roadmap), folder_create ×2.
+    const auto &events = history->events();
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(events[0].action, QStringLiteral("trash"));
+
+    history->openNote(events[0]);
+    ASSERT_NE(Snackbar::current(history), nullptr);
+    EXPECT_EQ(Snackbar::current(history)->message(), QStringLiteral("Note unavailable"));
+
+    const auto created = std::find_if(events.begin(), events.end(), [&](const HistoryEvent &e) {
+        return e.noteId == note.id && e.action == QLatin1String("create");
+    });
+    ASSERT_NE(created, events.end());
+    history->openNote(*created);
+    EXPECT_EQ(split->section(), Section::notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->folderPath().size() == 2 && !list->isLoading(); }));
+    EXPECT_EQ(folderNames(list->folderPath()), (QStringList{QStringLiteral("projects"), QStringLiteral("2025")}));
+    EXPECT_EQ(noteLines(*list), QStringList{QStringLiteral("roadmap")});
+    auto *editor = qobject_cast<NoteEditorScreen *>(split->rightPane()->root());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
+    EXPECT_EQ(editor->note()->id, note.id);
+}
+
+TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
+{
+    int64_t t = QDateTime::currentMSecsSinceEpoch() - 60 * 1000;
+    // 120 events, today going back in 20-minute steps over several days.
+    std::vector<int64_t> times;
+    for (int i = 0; i < 120; ++i)
+        times.push_back(t - int64_t(i) * 20 * 60 * 1000);
+    size_t next = times.size();
+    state.history().setClock([&] { return times[--next]; });
+    for (int i = 0; i < 120; ++i)
+        state.history().log(QStringLiteral("edit"), QStringLiteral("note %1").arg(i), QStringLiteral("id-%1").arg(i),
+                            i % 2 ? QStringLiteral("folder") : QString(), QStringLiteral("snippet"));
+    auto *history = new HistoryScreen(state, {});
+    stack->push(history);
+    ASSERT_FALSE(history->isLoading());
+    EXPECT_EQ(history->events().size(), 50u);
+    EXPECT_TRUE(history->hasMore());
+    auto *list = history->list();
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Today"));
+    for (int i = 0; i < 6 && history->hasMore(); ++i) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(history->events().size(), 120u);
+    EXPECT_FALSE(history->hasMore());
+    QStringList headers;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->flags() == Qt::NoItemFlags && list->item(i)->data(Qt::UserRole + 2).isNull())
+            headers << list->item(i)->text();
+    EXPECT_EQ(headers.front(), QStringLiteral("Today"));
+    EXPECT_EQ(headers.removeDuplicates(), 0) << "each day once";
+
+    // The calendar's jump: the picked day's last event comes first.
+    const QDate day = QDateTime::fromMSecsSinceEpoch(times[60], Qt::LocalTime).date();
+    history->showDay(day);
+    ASSERT_FALSE(history->events().empty());
+    int64_t lastOfDay = 0;
+    for (int64_t ts : times)
+        if (QDateTime::fromMSecsSinceEpoch(ts, Qt::LocalTime).date() == day)
+            lastOfDay = std::max(lastOfDay, ts);
+    EXPECT_EQ(history->events().front().ts, lastOfDay);
+
+    EXPECT_EQ(HistoryScreen::actionLabel(QStringLiteral("folder_move")), QStringLiteral("Folder moved"));
+    EXPECT_EQ(HistoryScreen::actionLabel(QStringLiteral("zap")), QStringLiteral("zap"));
+    const int64_t now = QDateTime(QDate(2025, 3, 4), QTime(10, 0)).toMSecsSinceEpoch();
+    EXPECT_EQ(HistoryScreen::dayHeader(now - 3600 * 1000, now), QStringLiteral("Today"));
+    EXPECT_EQ(HistoryScreen::dayHeader(now - 24 * 3600 * 1000, now), QStringLiteral("Yesterday"));
+    EXPECT_EQ(HistoryScreen::dayHeader(now - 48 * 3600 * 1000, now), QStringLiteral("02.03.2025"));
+}
+
+TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
+{
+    const Folder dest = lib().createFolder(QStringLiteral("dest"), std::nullopt);
+    const SectionScreens screens = SectionScreens::defaults();
+    auto *split = new NotesSplitView(state, screens);
+    stack->push(split);
+    auto *list = qobject_cast<NotesListScreen *>(split->notesList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }));
+    test::run(list->newNote());
+    ASSERT_TRUE(split->selectedNoteId());
+    auto *editor = qobject_cast<NoteEditorScreen *>(split->rightPane()->root());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
+    QTest::keyClicks(editor->sourceField(), QStringLiteral("fresh idea"));
+    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("fresh idea")}; }));
+
+    editor->move();
+    auto *dialog = waitForChild<MoveDialog>(&window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->choose(dest.id);
+    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note() && editor->note()->folderId == dest.id; }));
+    EXPECT_EQ(split->rightPane()->root(), editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list).isEmpty() && !list->isLoading(); }));
+
+    // Trashing it empties the pane.
+    editor->deleteNote();
+    confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !split->selectedNoteId(); }));
+}
+
+TEST_F(NotesScreensTest, PullingTheListDownWithTheMouseRefreshesIt)
+{
+    lib().createNote(std::nullopt, QStringLiteral("first"));
+    auto *list = showList();
+    int reloads = 0;
+    QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+    QWidget *viewport = list->listView()->viewport();
+    auto drag = [&](int distance) {
+        const QPointF from(40, 20), to(40, 20 + distance);
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        for (int y = 0; y <= distance; y += 10) {
+            const QPointF at(40, 20 + y);
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+    };
+    drag(40); // not far enough
+    QTest::qWait(50);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(stack->depth(), 1) << "a pull is not a click on the row under it";
+    drag(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
+    EXPECT_FALSE(list->pullToRefresh()->isRefreshing());
+    EXPECT_EQ(stack->depth(), 1);
+}
