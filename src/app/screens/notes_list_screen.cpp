@@ -31,6 +31,7 @@
 #include "main/material_theme.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_split_view.h"
+#include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
 #include "state/app_state.h"
 #include "util/errors.h"
@@ -167,11 +168,15 @@ void NotesListScreen::buildUi()
         connect(a, &QAction::triggered, this, [this, c = QString::fromLatin1(e.command)] { runCommand(c); });
     }
     menu_->addSeparator();
-    // The trash has no other way in until the profile screen exists.
+    // The trash and the sync screen have no other way in until the profile screen exists.
     QAction *trash = menu_->addAction(t.tabTrash());
     trash->setData(QStringLiteral("trash"));
     trash->setProperty("iconName", QStringLiteral("delete_sweep"));
     connect(trash, &QAction::triggered, this, [this] { runCommand(QStringLiteral("trash")); });
+    QAction *sync = menu_->addAction(t.tabSync());
+    sync->setData(QStringLiteral("sync"));
+    sync->setProperty("iconName", QStringLiteral("sync"));
+    connect(sync, &QAction::triggered, this, [this] { runCommand(QStringLiteral("sync")); });
     menuButton_->setMenu(menu_);
     menuButton_->setToolTip(QString());
     barLayout->addWidget(menuButton_);
@@ -739,8 +744,15 @@ QCoro::Task<void> NotesListScreen::importFromMd()
 
 QCoro::Task<void> NotesListScreen::syncAndReload()
 {
-    // The manual sync runs here, before the reload, once the sync engine exists.
-    co_await reload();
+    QPointer<NotesListScreen> self(this);
+    try {
+        auto syncing = state_.manualSync();
+        co_await std::move(syncing);
+    } catch (...) {
+        // A failed sync still refreshes the list; the sync screen shows what went wrong.
+    }
+    if (self)
+        co_await reload();
 }
 
 void NotesListScreen::runCommand(const QString &command)
@@ -757,6 +769,16 @@ void NotesListScreen::runCommand(const QString &command)
         deleteCurrent();
     else if (command == QLatin1String("trash"))
         pushPage(new TrashScreen(state_), [this] { reload(); });
+    else if (command == QLatin1String("sync")) {
+        auto *page = new SyncScreen(state_);
+        connect(page, &SyncScreen::backRequested, page, [page] {
+            if (NavigationStack *stack = NavigationStack::of(page); stack && stack->top() == page)
+                stack->pop();
+            else if (page->isWindow())
+                page->close();
+        });
+        pushPage(page, [this] { reload(); });
+    }
 }
 
 bool NotesListScreen::eventFilter(QObject *watched, QEvent *event)
