@@ -682,8 +682,9 @@ TEST_F(NotesScreensTest, PullingTheListDownWithTheMouseRefreshesIt)
     QTest::qWait(50);
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(stack->depth(), 1) << "a pull is not a click on the row under it";
+    const auto lastSync = state.lastSyncAt();
     drag(200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
-    EXPECT_FALSE(list->pullToRefresh()->isRefreshing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads >= 1 && !list->pullToRefresh()->isRefreshing(); }));
+    EXPECT_NE(state.lastSyncAt(), lastSync) << "the pull ran a manual sync";
     EXPECT_EQ(stack->depth(), 1);
 }

@@ -34,6 +34,7 @@
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
 #include "state/app_state.h"
+#include "util/async_lock.h"
 #include "util/errors.h"
 #include "widgets/breadcrumbs.h"
 #include "widgets/confirm_dialog.h"
