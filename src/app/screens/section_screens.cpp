@@ -1,6 +1,9 @@
 #include "screens/section_screens.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/history_screen.h"
+#include "screens/note_editor_screen.h"
+#include "screens/notes_list_screen.h"
 #include "screens/placeholder_screen.h"
 #include "widgets/conflict_dialog.h"
 
@@ -9,13 +12,15 @@ namespace quillon {
 SectionScreens SectionScreens::defaults()
 {
     SectionScreens s;
-    s.notesList = [](AppState &, const NotesListContext &, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(AppL10n::of().tabNotes(), parent);
+    s.notesList = [](AppState &state, const NotesListContext &context, QWidget *parent) -> QWidget * {
+        return new NotesListScreen(state, context, parent);
     };
-    s.noteEditor = [](AppState &, const QString &, std::function<void()>, std::function<void()>,
-                      QWidget *parent) -> QWidget * { return new PlaceholderScreen(QString(), parent); };
-    s.history = [](AppState &, std::function<void(const Note &)>, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(AppL10n::of().tabHistory(), parent);
+    s.noteEditor = [](AppState &state, const QString &noteId, std::function<void()> onClosed,
+                      std::function<void()> onChanged, QWidget *parent) -> QWidget * {
+        return new NoteEditorScreen(state, noteId, std::move(onClosed), std::move(onChanged), parent);
+    };
+    s.history = [](AppState &state, std::function<void(const Note &)> onOpenNote, QWidget *parent) -> QWidget * {
+        return new HistoryScreen(state, std::move(onOpenNote), parent);
     };
     s.profile = [](AppState &, QWidget *parent) -> QWidget * {
         return new PlaceholderScreen(AppL10n::of().tabProfile(), parent);
