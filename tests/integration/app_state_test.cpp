@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "main/quillon_app.h"
 #include "main/root.h"
 #include "state/app_state.h"
+#include "data/search_index_service.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
 
@@ -229,4 +231,19 @@ TEST_F(AppStateTest, RootFollowsTheAgreement)
     state.acceptAgreement();
     EXPECT_EQ(app.root()->screen(), Root::Screen::Home);
     EXPECT_EQ(prefs().getBool(QStringLiteral("agreement_accepted")), true);
+}
+
+TEST_F(AppStateTest, LaunchIndexesNotesWrittenOutsideTheApplication)
+{
+    QDir().mkpath(libPath + QStringLiteral("/Inbox"));
+    QFile f(libPath + QStringLiteral("/Inbox/handmade.md"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# Handmade\n\nmentions xylophonist somewhere in the body\n");
+    f.close();
+    AppDb db(libPath);
+    AppState state(db);
+    test::run(state.bootstrap());
+    ASSERT_FALSE(state.bootError().has_value());
+    // The reconciliation is started, not waited for: let the event loop run it.
+    QTRY_COMPARE_WITH_TIMEOUT(state.searchIndex().search(QStringLiteral("xylophonist")).size(), 1, 5000);
 }

@@ -1,6 +1,7 @@
 #include "state/app_state.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -118,6 +119,16 @@ QCoro::Task<void> AppState::launch()
     yandexConnected_ = yandex && !yandex->isEmpty();
     const auto gAccess = co_await credentials_->read(QStringLiteral("gdrive_access"));
     googleConnected_ = gAccess && !gAccess->isEmpty();
+    // 11. Started: trash expiry. It runs from the event loop once the launch has moved on,
+    // and its failure never reaches the launch.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            library_->cleanupExpiredTrash();
+        } catch (...) {
+            std::printf("[bootstrap] trash expiry: %s\n", currentExceptionText().toUtf8().constData());
+            std::fflush(stdout);
+        }
+    });
     // 13. Path repair, then rescan, under the sync lock.
     try {
         co_await sync_->locked([this] {
@@ -128,6 +139,15 @@ QCoro::Task<void> AppState::launch()
         std::printf("[bootstrap] library repair: %s\n", currentExceptionText().toUtf8().constData());
         std::fflush(stdout);
     }
+    // 14. Started: the search index catches up with notes changed outside the application.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            searchIndex_->reconcile(*notes_, [this](const Note &note) { return library_->readBody(note); });
+        } catch (...) {
+            std::printf("[bootstrap] search index: %s\n", currentExceptionText().toUtf8().constData());
+            std::fflush(stdout);
+        }
+    });
     // 15. Started: the sync on launch. 16. The periodic timer.
     auto launchSync = syncOnLaunch();
     sync_->start();
