@@ -76,7 +76,7 @@ QStringList folderNames(const std::vector<Folder> &folders)
 template <typename T> T *waitForChild(QWidget *root, const char *name = nullptr)
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             found = name ? w->findChild<T *>(QString::fromLatin1(name)) : w->findChild<T *>();
             if (!found)
