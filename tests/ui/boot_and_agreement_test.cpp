@@ -22,7 +22,6 @@ using namespace quillon;
 
 namespace {
 
-QCoro::Task<void> finishedLaunch() { co_return; }
 
 TEST(BootErrorScreen, ShowsTheErrorUnderTheBilingualHeading)
 {
@@ -104,11 +103,10 @@ TEST(AgreementScreen, PicksTheAssetByLanguage)
 TEST(QuillonApp, AcceptingTheAgreementOpensTheHomeShell)
 {
     AppState state;
-    QuillonApp app(state, finishedLaunch());
+    QuillonApp app(state, state.bootstrap());
     app.resize(1280, 800);
     app.show();
-    QTest::qWait(20);
-    ASSERT_TRUE(app.launchCompleted());
+    QTRY_VERIFY_WITH_TIMEOUT(app.launchCompleted(), 10000);
     Root *root = app.root();
     EXPECT_EQ(root->screen(), Root::Screen::Agreement);
     auto *agreement = root->findChild<AgreementScreen *>();

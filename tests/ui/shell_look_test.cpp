@@ -41,6 +41,7 @@ protected:
     {
         theme.setBrightness(GetParam());
         theme.finishAnimation();
+        test::run(state.bootstrap());
     }
     QString suffix() const { return GetParam() == ColorScheme::Brightness::dark ? "dark" : "light"; }
     const ColorScheme &scheme() const { return MaterialTheme::scheme(); }
@@ -109,6 +110,7 @@ TEST(ShellLookLanguages, AgreementInOtherScripts)
 {
     MaterialTheme theme(0xFF4C7DF0);
     AppState state;
+    test::run(state.bootstrap());
     for (const char *code : {"ar", "ja", "hi", "ru"}) {
         AppL10n::install(QString::fromLatin1(code));
         const QLocale locale{QString::fromLatin1(code)};

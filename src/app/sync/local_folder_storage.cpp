@@ -16,13 +16,6 @@ LocalFolderStorage::LocalFolderStorage(QString directory, QString id)
 {
 }
 
-QCoro::Task<void> LocalFolderStorage::yieldToEventLoop()
-{
-    // File operations here never wait on their own; a pass of thousands of transfers would
-    // otherwise hold the event loop (and the window) until it ends.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
 QString LocalFolderStorage::displayName() const { return QFileInfo(dir_).fileName(); }
 
 bool LocalFolderStorage::isConnected() const { return !disconnected_ && QFileInfo(dir_).isDir(); }
@@ -82,7 +75,6 @@ QCoro::Task<std::vector<RemoteEntry>> LocalFolderStorage::list(QString path)
 
 QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 {
-    co_await yieldToEventLoop();
     const QString abs = resolve(path, "read");
     QFile file(abs);
     if (!QFileInfo(abs).isFile() || !file.open(QIODevice::ReadOnly))
@@ -92,7 +84,6 @@ QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 
 QCoro::Task<void> LocalFolderStorage::writeFile(QString path, QByteArray bytes)
 {
-    co_await yieldToEventLoop();
     const QString abs = resolve(path, "write");
     files::writeAtomic(abs, bytes);
     co_return;

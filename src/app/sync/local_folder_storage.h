@@ -38,7 +38,6 @@ public:
     void reconnect() { disconnected_ = false; }
 
 private:
-    static QCoro::Task<void> yieldToEventLoop();
     // Checks the connection and the path; answers the absolute path. "" is the directory.
     QString resolve(const QString &path, const char *operation) const;
 
