@@ -209,6 +209,7 @@ void ModelFile::parseAll() {
       throw Error("model file has a tensor whose size overflows");
     if (nbytes > c.left())
       throw Error("model file is truncated (tensor " + t.name + ")");
+    t.offset = c.pos();
     t.data = c.bytes(nbytes, "tensor data");
     t.nbytes = nbytes;
     if (t.type == TensorType::F32 && reinterpret_cast<uintptr_t>(t.data) % alignof(float) != 0) {

@@ -28,6 +28,7 @@ struct Tensor {
   int64_t ne[4] = {1, 1, 1, 1};  // innermost first
   const uint8_t* data = nullptr;
   size_t nbytes = 0;
+  size_t offset = 0;  // of the data in the file
   int64_t elements() const { return ne[0] * ne[1] * ne[2] * ne[3]; }
   int64_t rows() const { return ne[1] * ne[2] * ne[3]; }
 };
