@@ -116,8 +116,9 @@ def write_model(args):
         base = large_vocabulary(50257, rng)
         n_lang = 100
     else:
-        hp = dict(n_audio_ctx=args.audio_ctx, n_state=64, n_head=4, n_audio_layer=2,
-                  n_text_ctx=32, n_text_layer=2, n_mels=args.mels)
+        hp = dict(n_audio_ctx=args.audio_ctx, n_state=args.state, n_head=4,
+                  n_audio_layer=args.layers, n_text_ctx=32, n_text_layer=args.layers,
+                  n_mels=args.mels)
         if args.english:
             base = large_vocabulary(50256, rng)
             n_lang = 99
@@ -252,6 +253,8 @@ def main():
     m.add_argument("--seed", type=int, default=1)
     m.add_argument("--mels", type=int, default=80)
     m.add_argument("--audio-ctx", type=int, default=64)
+    m.add_argument("--state", type=int, default=64)
+    m.add_argument("--layers", type=int, default=2)
     m.add_argument("--english", action="store_true")
     m.add_argument("--prefer-language", default="")
     w = sub.add_parser("wav")
