@@ -94,7 +94,9 @@ TEST_P(Numerics, MatchesReference) {
   int lang = int(expected.at("language").data.at(0));
   std::string refLanguage = lang >= 0 ? languageCodes()[size_t(lang)] : "en";
   EXPECT_EQ(t.language, refLanguage);
-  if (*c.expectLanguage) EXPECT_EQ(t.language, c.expectLanguage);
+  if (*c.expectLanguage) {
+    EXPECT_EQ(t.language, c.expectLanguage);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Numerics, ::testing::ValuesIn(kCases),
@@ -102,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Models, Numerics, ::testing::ValuesIn(kCases),
 
 TEST(Numerics, PortableKernelsAgreeWithTheProcessorsOwn) {
   const Kernels* fast = avx2Kernels();
-  if (!fast) GTEST_SKIP() << "no AVX2 here";
+  if (!fast) {
+    GTEST_SKIP() << "no AVX2 here";
+  }
   vbtest::TempDir dir;
   for (const char* type : {"f16", "q4_0", "q5_0", "q8_0"}) {
     SCOPED_TRACE(type);
