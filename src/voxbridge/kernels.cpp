@@ -1,5 +1,7 @@
 #include "kernels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,7 +93,23 @@ float dotPortable(const float* a, const float* b, int64_t n) {
   return r;
 }
 
-const Kernels kPortable{"portable", dequantPortable, dotPortable};
+void softmaxPortable(float* x, int64_t n) {
+  float mx = -INFINITY;
+  for (int64_t i = 0; i < n; ++i) mx = std::max(mx, x[i]);
+  double sum = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    x[i] = std::exp(x[i] - mx);
+    sum += x[i];
+  }
+  float inv = float(1.0 / sum);
+  for (int64_t i = 0; i < n; ++i) x[i] *= inv;
+}
+
+void geluPortable(float* x, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678f));
+}
+
+const Kernels kPortable{"portable", dequantPortable, dotPortable, softmaxPortable, geluPortable};
 
 }  // namespace
 

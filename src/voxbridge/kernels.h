@@ -17,6 +17,10 @@ struct Kernels {
   // Writes the n values of a row stored at src (n a multiple of 32 for the block types).
   void (*dequantRow)(TensorType type, const uint8_t* src, float* dst, int64_t n);
   float (*dot)(const float* a, const float* b, int64_t n);
+  // x ← softmax(x) over n values.
+  void (*softmax)(float* x, int64_t n);
+  // x ← 0.5·x·(1 + erf(x/√2)), the exact GELU (to float precision).
+  void (*gelu)(float* x, int64_t n);
 };
 
 const Kernels& portableKernels();

@@ -108,21 +108,10 @@ void geluInPlace(ThreadPool& pool, float* x, int64_t n) {
   constexpr int64_t chunk = 16384;
   pool.run(int((n + chunk - 1) / chunk), [&](int t) {
     int64_t i1 = std::min(n, (t + 1) * chunk);
-    for (int64_t i = t * chunk; i < i1; ++i)
-      x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678f));
+    kernels().gelu(x + t * chunk, i1 - t * chunk);
   });
 }
 
-void softmaxInPlace(float* x, int64_t n) {
-  float mx = -INFINITY;
-  for (int64_t i = 0; i < n; ++i) mx = std::max(mx, x[i]);
-  double sum = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    x[i] = std::exp(x[i] - mx);
-    sum += x[i];
-  }
-  float inv = float(1.0 / sum);
-  for (int64_t i = 0; i < n; ++i) x[i] *= inv;
-}
+void softmaxInPlace(float* x, int64_t n) { kernels().softmax(x, n); }
 
 }  // namespace voxbridge

@@ -125,6 +125,20 @@ TEST(Numerics, PortableKernelsAgreeWithTheProcessorsOwn) {
                   fast->dot(a.data(), b.data(), t->ne[0]), 1e-3);
     }
   }
+  // Softmax and GELU over a range that covers the saturated ends, odd lengths for the tails.
+  std::vector<float> x(1001);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = -12.0f + 24.0f * float(i) / float(x.size() - 1);
+  std::vector<float> a = x, b = x;
+  portableKernels().gelu(a.data(), int64_t(a.size()));
+  fast->gelu(b.data(), int64_t(b.size()));
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(a[i], b[i], 2e-6f * std::max(1.0f, std::fabs(x[i]))) << x[i];
+  a = x;
+  b = x;
+  for (auto& v : a) v *= 4;  // scores spanning e^-48 … 1
+  b = a;
+  portableKernels().softmax(a.data(), int64_t(a.size()));
+  fast->softmax(b.data(), int64_t(b.size()));
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-6f * a[i] + 1e-30f) << x[i];
 }
 
 }  // namespace
