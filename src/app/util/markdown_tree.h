@@ -1,0 +1,44 @@
+#pragma once
+// GitHub Flavored Markdown parsed by cmark-gfm (with the table, strikethrough, tasklist and
+// autolink extensions) into a plain element tree named like the HTML it stands for:
+//   blocks   p, h1…h6, ul, ol (attribute "start" when not 1), li, blockquote, hr,
+//            pre > code (attribute "class" = "language-" + the info string's first word),
+//            table > thead/tbody > tr > th/td (attribute "align" when set)
+//   inlines  em, strong, del, code, a ("href", "title"), img ("src", "alt", "title"), br,
+//            input (a task item's box: "type" = "checkbox", "checked" = "true"/"false")
+//   text     text nodes; a soft line break is a text node "\n"; raw HTML is kept as text
+// A task item's box is the first child of its "li". Loose and tight lists alike keep their
+// paragraphs in "p" elements.
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <vector>
+
+namespace quillon {
+
+struct MdNode {
+    bool isText = false;
+    QString tag;                    // elements
+    QMap<QString, QString> attrs;   // elements
+    QString text;                   // text nodes
+    std::vector<MdNode> children;   // elements
+
+    static MdNode element(QString tag) { MdNode n; n.tag = std::move(tag); return n; }
+    static MdNode textNode(QString text) { MdNode n; n.isText = true; n.text = std::move(text); return n; }
+
+    bool is(const char *name) const { return !isText && tag == QLatin1String(name); }
+    QString attr(const QString &name) const { return attrs.value(name); }
+    bool hasAttr(const QString &name) const { return attrs.contains(name); }
+    // The concatenated text of every text node below (a soft break counts as "\n").
+    QString textContent() const;
+};
+
+namespace markdown {
+
+// The document's block nodes.
+std::vector<MdNode> parse(const QString &text);
+
+} // namespace markdown
+
+} // namespace quillon

@@ -1,0 +1,92 @@
+#pragma once
+// The text part of the rendered note: headings, paragraphs, lists with task boxes, quotes,
+// code and rules written into a QTextDocument with the reading styles of the theme, and the
+// widget that shows such a document at the width it is given. The preview cuts the note into
+// runs of these between its block views (tables, pictures, diagrams, attachment tiles).
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "main/color_scheme.h"
+#include "util/markdown_tree.h"
+
+namespace quillon {
+
+struct PreviewStyle {
+    QFont body;
+    QFont mono;
+    ColorScheme colors;
+    static PreviewStyle fromTheme();
+    double headingSize(int level) const;
+};
+
+// Appends Markdown elements to a document. Images met inside lists, quotes or headings (where
+// no block view can stand) are drawn inline through `inlineImage`, which answers the image or
+// a null one (the alternative text is then shown in brackets).
+class MarkdownDocumentWriter {
+public:
+    using InlineImage = std::function<QImage(const QString &src)>;
+    MarkdownDocumentWriter(QTextDocument *document, PreviewStyle style, InlineImage inlineImage = {});
+
+    void block(const MdNode &node);
+    // A paragraph's run of inline nodes as one paragraph.
+    void paragraph(const std::vector<const MdNode *> &inlines);
+    bool isEmpty() const { return empty_; }
+
+private:
+    struct Inline {
+        bool bold = false, italic = false, strike = false, link = false;
+        double size = 0;
+    };
+    QTextBlockFormat paragraphFormat(double top, double bottom) const;
+    QTextCharFormat charFormat(const Inline &s) const;
+    void newBlock(const QTextBlockFormat &format, const QTextCharFormat &chars = {});
+    void inlines(const std::vector<MdNode> &nodes, const Inline &s);
+    void inlineNode(const MdNode &node, const Inline &s);
+    void list(const MdNode &node, int level);
+    void quote(const MdNode &node);
+    void codeBlock(const MdNode &node);
+    void rule();
+    void table(const MdNode &node);
+    void blockChildren(const MdNode &node);
+
+    QTextDocument *doc_;
+    QTextCursor cursor_;
+    PreviewStyle style_;
+    InlineImage inlineImage_;
+    bool empty_ = true;
+    int quoteDepth_ = 0;
+    int listLevel_ = 0;
+    int imageCount_ = 0;
+};
+
+// Shows a document at its full height for the width it gets; not selectable, links inert.
+class MarkdownTextBlock : public QWidget {
+    Q_OBJECT
+public:
+    // Block property marking quote depth (the widget paints the quote bars).
+    static constexpr int kQuoteDepthProperty = 0x100100;
+
+    explicit MarkdownTextBlock(std::unique_ptr<QTextDocument> document, QWidget *parent = nullptr);
+    ~MarkdownTextBlock() override;
+    QTextDocument *document() const { return doc_.get(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {48, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::unique_ptr<QTextDocument> doc_;
+    mutable int cachedWidth_ = -1;
+    mutable int cachedHeight_ = 0;
+};
+
+} // namespace quillon
