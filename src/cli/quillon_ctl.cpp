@@ -176,7 +176,10 @@ struct Library {
 
 class Runner {
 public:
-    Runner(const Options &o, QIODevice &in, QTextStream &out) : o_(o), in_(in), out_(out) {}
+    Runner(const Options &o, QIODevice &in, QTextStream &out, QTextStream &err)
+        : o_(o), in_(in), out_(out), err_(err)
+    {
+    }
 
     void run()
     {
@@ -200,7 +203,7 @@ public:
             {"restore", [&] { cmdRestore(); }},
             {"destroy", [&] { cmdDestroy(); }},
             {"import", [&] { cmdImport(); }},
-            {"rescan", [&] { need(0); lib().storage.rescan(); }},
+            {"rescan", [&] { cmdRescan(); }},
             {"repair", [&] { need(0); lib().storage.repairPaths(); }},
             {"reconcile", [&] { cmdReconcile(); }},
             {"history", [&] { cmdHistory(); }},
@@ -394,15 +397,53 @@ private:
         lib().storage.destroyNote(n);
     }
 
+    // Each file's result is printed as soon as it is known, so a failure in the middle never
+    // hides the ids of the notes already made; the command fails when any file did.
     void cmdImport()
     {
         if (args_.isEmpty())
             throw UsageError(QStringLiteral("import needs at least one file"));
         const auto folder = lib().folderId(o_.folder);
-        std::vector<Note> imported;
-        for (const QString &file : args_)
-            imported.push_back(lib().storage.importMarkdownFile(QFileInfo(file).absoluteFilePath(), folder));
-        printNotes(imported);
+        QJsonArray imported;
+        int failed = 0;
+        for (const QString &file : args_) {
+            try {
+                const Note n = lib().storage.importMarkdownFile(QFileInfo(file).absoluteFilePath(), folder);
+                if (o_.json) {
+                    imported.append(toJson(n));
+                } else {
+                    out_ << n.id << '\t' << n.title << '\n';
+                    out_.flush();
+                }
+            } catch (...) {
+                ++failed;
+                out_.flush();
+                err_ << "cannot import " << file << ": " << currentExceptionText() << '\n';
+                err_.flush();
+            }
+        }
+        if (o_.json)
+            printJson(imported);
+        if (failed > 0)
+            throw Error(QStringLiteral("%1 of %2 files were not imported").arg(failed).arg(args_.size()));
+    }
+
+    // One line per file or directory the rescan could not read; those keep their rows.
+    void cmdRescan()
+    {
+        need(0);
+        const RescanReport r = lib().storage.rescan();
+        for (const auto &s : r.skipped) {
+            err_ << "skipped " << s.path << ": " << s.reason << '\n';
+        }
+        err_.flush();
+        out_ << r.notesAdded << " added, " << r.notesUpdated << " updated, " << r.notesMoved << " moved, "
+             << r.foldersAdded << " folders added, " << r.foldersRemoved << " folders removed";
+        if (r.trashRestored > 0)
+            out_ << ", " << r.trashRestored << " trashed notes recovered";
+        out_ << '\n';
+        if (!r.skipped.empty())
+            throw Error(QStringLiteral("%1 could not be read and were skipped").arg(r.skipped.size()));
     }
 
     void cmdReconcile()
@@ -511,6 +552,7 @@ private:
     const Options &o_;
     QIODevice &in_;
     QTextStream &out_;
+    QTextStream &err_;
     QStringList args_;
     std::unique_ptr<Library> lib_;
 };
@@ -556,7 +598,7 @@ int QuillonCtl::run(const QStringList &args, QIODevice &in, QTextStream &out, QT
     }
     try {
         const Options o = parse(args);
-        Runner(o, in, out).run();
+        Runner(o, in, out, err).run();
         out.flush();
         return 0;
     } catch (const UsageError &e) {

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "data/app_db.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
@@ -40,12 +43,21 @@ class CtlTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString root = tmp.path() + QStringLiteral("/quillon_library");
+    // A command put before quillonctl (setpriv, to run it as another user).
+    QStringList wrapper;
 
     Result ctl(QStringList args, const QByteArray &stdinBytes = {})
     {
         QProcess p;
-        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl"));
-        p.setArguments(QStringList{QStringLiteral("--library"), root} + args);
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl");
+        const QStringList arguments = QStringList{QStringLiteral("--library"), root} + args;
+        if (wrapper.isEmpty()) {
+            p.setProgram(program);
+            p.setArguments(arguments);
+        } else {
+            p.setProgram(wrapper.front());
+            p.setArguments(wrapper.mid(1) + QStringList{program} + arguments);
+        }
         p.start();
         EXPECT_TRUE(p.waitForStarted(10000)) << "quillonctl not found next to the test";
         p.write(stdinBytes);
@@ -170,6 +182,105 @@ TEST_F(CtlTest, FoldersAndImport)
     EXPECT_EQ(ok({"rm-folder", "Archive"}), QStringLiteral("2"));
     EXPECT_EQ(ctl({"--json", "trashed"}).json().toArray().size(), 2);
     EXPECT_EQ(ok({"ls"}), QString());
+}
+
+TEST_F(CtlTest, ImportPrintsEachResultAsItHappens)
+{
+    const QString a = tmp.path() + QStringLiteral("/a.md"), b = tmp.path() + QStringLiteral("/b.md");
+    const QString fifo = tmp.path() + QStringLiteral("/pipe.md");
+    for (const QString &path : {a, b}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("# " + QFileInfo(path).baseName()).toUtf8());
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const Result r = ctl({"import", a, fifo, b}); // a FIFO would block a reader for ever
+    EXPECT_EQ(r.code, 1);
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(lines[0].split('\t').value(1), QStringLiteral("a"));
+    EXPECT_EQ(lines[1].split('\t').value(1), QStringLiteral("b"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot import ") + fifo + QStringLiteral(": ") + fifo +
+                               QStringLiteral(" is not a regular file")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 of 3 files were not imported")));
+}
+
+TEST_F(CtlTest, RescanSaysWhichFilesItSkippedAndWhy)
+{
+    ok({"new", "existing"});
+    QDir().mkpath(root + QStringLiteral("/a"));
+    QDir().mkpath(root + QStringLiteral("/b"));
+    for (const auto &[rel, bytes] : {std::pair<QString, QByteArray>{"a/bad.md", "\xFF\xFE"}, {"b/good.md", "# Good"}}) {
+        QFile f(root + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const Result r = ctl({"rescan"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("skipped ") + root + QStringLiteral("/a/bad.md: not valid UTF-8 text")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 added"))) << r.out.toStdString();
+    EXPECT_EQ(ctl({"--json", "ls", "b"}).json()["notes"][0]["title"].toString(), QStringLiteral("Good"));
+}
+
+// Runs quillonctl as an unprivileged user: permissions mean nothing to root.
+class CtlAsUserTest : public CtlTest {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() == 0)
+            wrapper = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    }
+    void chownAll()
+    {
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), root});
+    }
+};
+
+TEST_F(CtlAsUserTest, ReadOnlyLibraryCanStillBeListedAndRead)
+{
+    const QString id = ok({"new", "# Read me\nbody"});
+    ok({"mkdir", "Folder"});
+    chownAll();
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a-w"), root});
+    const Result ls = ctl({"ls"});
+    EXPECT_EQ(ls.code, 0) << ls.err.toStdString();
+    EXPECT_TRUE(ls.out.contains(QStringLiteral("Folder/"))) << ls.out.toStdString();
+    EXPECT_TRUE(ls.out.contains(id + QStringLiteral("\tRead me")));
+    const Result cat = ctl({"cat", id});
+    EXPECT_EQ(cat.code, 0) << cat.err.toStdString();
+    EXPECT_EQ(cat.out, QStringLiteral("# Read me\nbody"));
+    const Result write = ctl({"new", "x"});
+    EXPECT_EQ(write.code, 1);
+    EXPECT_FALSE(write.err.trimmed().isEmpty());
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), root});
+}
+
+TEST_F(CtlAsUserTest, RescanSkipsAnUnreadableFolderAndGoesOn)
+{
+    ok({"new", "existing"});
+    for (const QString &rel : {QStringLiteral("closed/inside.md"), QStringLiteral("open/visible.md")}) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + rel).path());
+        QFile f(root + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# " + rel.toUtf8());
+    }
+    chownAll();
+    QFile::setPermissions(root + QStringLiteral("/closed"), QFileDevice::Permissions());
+    const Result r = ctl({"rescan"});
+    QFile::setPermissions(root + QStringLiteral("/closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("skipped ") + root + QStringLiteral("/closed: cannot list ")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Permission denied"))) << r.err.toStdString();
+    const QJsonObject open = ctl({"--json", "ls", "open"}).json().toObject();
+    ASSERT_EQ(open["notes"].toArray().size(), 1) << "the walk went on past the closed folder";
+    EXPECT_TRUE(ctl({"ls"}).out.contains(QStringLiteral("closed/"))) << "the folder itself is kept";
 }
 
 TEST_F(CtlTest, WorksBesideAnOpenApplication)

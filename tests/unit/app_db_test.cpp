@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
@@ -53,13 +57,44 @@ TEST_F(LibraryDbTest, FreshCreationHasSchemaVersion2WithAllTablesAndIndexes)
     Database &c = db.open();
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/lib/quillon.db")));
     EXPECT_EQ(c.userVersion(), 2);
+    // The nine tables of the shared schema, plus this computer's own note_files beside them.
     EXPECT_EQ(names(c, "table"), (QStringList{"attachment_blobs", "attachments", "folders", "note_bodies",
-                                              "note_tags", "notes", "sync_state", "tags"}));
+                                              "note_files", "note_tags", "notes", "sync_state", "tags"}));
     EXPECT_EQ(names(c, "index"), (QStringList{"idx_notes_deleted", "idx_notes_folder"}));
     EXPECT_EQ(&db.open(), &c) << "open answers the same connection";
     Statement fk(c, QStringLiteral("PRAGMA foreign_keys"));
     ASSERT_TRUE(fk.step());
     EXPECT_EQ(fk.int64(0), 1);
+}
+
+TEST_F(LibraryDbTest, ManyFirstUsersOfANewLibraryAtOnceAllSucceed)
+{
+    // Separate connections race exactly as separate processes do: every one must find the
+    // schema made once, none may fail with "table folders already exists".
+    const QString root = dir.path() + QStringLiteral("/race");
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    std::vector<QString> errors(6);
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < 6) {
+            }
+            try {
+                AppDb mine{root};
+                Database &c = mine.open();
+                FoldersRepo(mine).listAll();
+                if (c.userVersion() != 2)
+                    errors[size_t(i)] = QStringLiteral("version %1").arg(c.userVersion());
+            } catch (const std::exception &e) {
+                errors[size_t(i)] = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    for (const QString &e : errors)
+        EXPECT_TRUE(e.isEmpty()) << e.toStdString();
 }
 
 TEST_F(LibraryDbTest, Version1DatabaseIsUpgradedKeepingRows)

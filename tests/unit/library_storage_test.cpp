@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
@@ -17,6 +23,7 @@
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "util/errors.h"
+#include "util/sqlite.h"
 
 using namespace quillon;
 
@@ -268,6 +275,173 @@ TEST_F(LibraryTest, DeleteFolderTrashesEveryNoteBelowIt)
     EXPECT_EQ(lib.readBody(restored), QStringLiteral("three"));
 }
 
+TEST_F(LibraryTest, HiddenFolderNamesAreRefusedEverywhere)
+{
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("kept"));
+    lib.moveToTrash(n);
+    const Folder a = lib.createFolder(QStringLiteral("a"), std::nullopt);
+    // A row for a hidden directory, as an older version or a damaged database might hold.
+    const Folder hidden{newId(), std::nullopt, QStringLiteral(".trash"), QStringLiteral(".trash"), 1, 1};
+    folders.upsert(hidden);
+    const QStringList historyBefore = actions();
+
+    auto refusal = [](const std::function<void()> &fn) -> QString {
+        try {
+            fn();
+        } catch (const StateError &e) {
+            return e.text();
+        }
+        return QStringLiteral("no error");
+    };
+    const struct {
+        const char *what;
+        std::function<void()> op;
+    } cases[] = {
+        {"create .trash", [&] { lib.createFolder(QStringLiteral(".trash"), std::nullopt); }},
+        {"create .history", [&] { lib.createFolder(QStringLiteral(".history"), std::nullopt); }},
+        {"create .notes inside a", [&] { lib.createFolder(QStringLiteral(".notes"), a.id); }},
+        {"rename to .trash", [&] { lib.renameFolder(a, QStringLiteral(".trash")); }},
+        {"rename to .history", [&] { lib.renameFolder(a, QStringLiteral(".history")); }},
+        {"rename the hidden one", [&] { lib.renameFolder(hidden, QStringLiteral("visible")); }},
+        {"move into the hidden one", [&] { lib.moveFolder(a, hidden.id); }},
+        {"move the hidden one", [&] { lib.moveFolder(hidden, a.id); }},
+        {"delete the hidden one", [&] { lib.deleteFolderToTrash(hidden); }},
+    };
+    for (const auto &c : cases) {
+        const QString text = refusal(c.op);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Bad state: \""))) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_EQ(refusal([&] { lib.createFolder(QStringLiteral(".trash"), std::nullopt); }),
+              QStringLiteral("Bad state: \".trash\" is a reserved name: folder names cannot begin with \".\""));
+    EXPECT_EQ(notes.listTrashed().size(), 1u);
+    EXPECT_EQ(trashFiles().size(), 1u) << "the trash is untouched";
+    EXPECT_TRUE(QFileInfo(abs(QStringLiteral(".history/history.db"))).isFile());
+    EXPECT_TRUE(QFileInfo(abs(QStringLiteral("a"))).isDir());
+    EXPECT_EQ(actions(), historyBefore);
+}
+
+TEST_F(LibraryTest, RestoreWithoutTheTrashedFileFailsAndKeepsTheNoteInTheTrash)
+{
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("Vanishing"));
+    const Note trashed = lib.moveToTrash(n);
+    QFile::remove(trashed.filePath);
+    try {
+        lib.restoreFromTrash(trashed);
+        FAIL() << "restored a note without a file";
+    } catch (const StateError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Vanishing"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("cannot be restored")));
+    }
+    EXPECT_EQ(notes.byId(n.id), trashed);
+    EXPECT_EQ(actions().last(), QStringLiteral("trash"));
+    lib.repairPaths();
+    EXPECT_EQ(notes.listTrashed().size(), 1u) << "still in the trash for the user to see";
+}
+
+TEST_F(LibraryTest, DeletedFolderKeepsItsOtherFilesInTheTrash)
+{
+    const Folder f = lib.createFolder(QStringLiteral("trip"), std::nullopt);
+    const Note a = lib.createNote(f.id, QStringLiteral("Day one ![](beach.jpg)"));
+    const Note b = lib.createNote(f.id, QStringLiteral("Day two ![](beach.jpg) ![](map.png)"));
+    attachments.create(QStringLiteral("beach.jpg"), a.id, 1);
+    attachments.create(QStringLiteral("beach.jpg"), b.id, 1);
+    attachments.create(QStringLiteral("map.png"), b.id, 1);
+    write(abs(QStringLiteral("trip/beach.jpg")), "jpeg bytes");
+    write(abs(QStringLiteral("trip/map.png")), "png bytes");
+    write(abs(QStringLiteral("trip/ticket.pdf")), "pdf bytes");
+    write(abs(QStringLiteral("trip/raw/0001.cr2")), "raw bytes");
+
+    EXPECT_EQ(lib.deleteFolderToTrash(f), 2);
+    EXPECT_FALSE(QFileInfo::exists(abs(QStringLiteral("trip"))));
+    // Nothing is gone for good: the files no note names wait in the trash as one directory.
+    const QString rest = abs(QStringLiteral(".trash/")) + f.id + QStringLiteral("__trip");
+    EXPECT_EQ(read(rest + QStringLiteral("/ticket.pdf")), QByteArray("pdf bytes"));
+    EXPECT_EQ(read(rest + QStringLiteral("/raw/0001.cr2")), QByteArray("raw bytes"));
+
+    // A restored note finds its pictures beside it again; a shared one comes back for each.
+    const Note ra = lib.restoreFromTrash(*notes.byId(a.id));
+    EXPECT_EQ(read(QFileInfo(ra.filePath).path() + QStringLiteral("/beach.jpg")), QByteArray("jpeg bytes"));
+    const Note rb = lib.restoreFromTrash(*notes.byId(b.id));
+    EXPECT_EQ(read(QFileInfo(rb.filePath).path() + QStringLiteral("/map.png")), QByteArray("png bytes"));
+    EXPECT_EQ(read(QFileInfo(rb.filePath).path() + QStringLiteral("/beach.jpg")), QByteArray("jpeg bytes"));
+
+    // Destroying a trashed note takes its trashed pictures with it.
+    const Note c = lib.createNote(std::nullopt, QStringLiteral("c"));
+    const Folder g = lib.createFolder(QStringLiteral("g"), std::nullopt);
+    const Note inG = lib.moveNote(c, g.id, attachments);
+    attachments.create(QStringLiteral("pic.png"), inG.id, 1);
+    write(abs(QStringLiteral("g/pic.png")), "pic");
+    lib.deleteFolderToTrash(g);
+    const QString kept = abs(QStringLiteral(".trash/")) + inG.id + QStringLiteral("__files");
+    EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/pic.png")).isFile());
+    lib.destroyNote(*notes.byId(inG.id));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+TEST_F(LibraryTest, SaveReportsExactlyWhatHappenedWhenTheDatabaseIsFull)
+{
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("Before"));
+    Database &conn = db.open();
+    // The database may not grow any more: the next page it needs fails with SQLITE_FULL.
+    Statement count(conn, QStringLiteral("PRAGMA page_count"));
+    ASSERT_TRUE(count.step());
+    const int64_t pages = count.int64(0);
+    count.reset();
+    conn.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    QString text = QStringLiteral("After\n");
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("#tag%1 ").arg(i) + QString(40, QLatin1Char('x')) + QLatin1Char('\n');
+    try {
+        lib.saveBody(n, text);
+        FAIL() << "a failed database update was reported as success";
+    } catch (const PartialSaveError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Saved ") + n.filePath + QStringLiteral(", but the library database was not updated: ")))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("full"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(QString::fromUtf8(read(n.filePath)), text) << "the file holds the new text";
+    EXPECT_EQ(notes.byId(n.id)->title, QStringLiteral("Before"));
+
+    // With room again, the next rescan brings the row up to date.
+    conn.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    lib.rescan();
+    EXPECT_EQ(notes.byId(n.id)->title, QStringLiteral("After"));
+    EXPECT_EQ(tags.tagsOf(n.id).size(), 400);
+}
+
+TEST_F(LibraryTest, WriteErrorsNameTheFileAndTheReason)
+{
+    Note n = lib.createNote(std::nullopt, QStringLiteral("x"));
+    n.filePath = QStringLiteral("/proc/self/quillon-note.md");
+    try {
+        lib.saveBody(n, QStringLiteral("y"));
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("cannot write /proc/self/quillon-note.md: "))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("Unknown error"))) << e.text().toStdString();
+        EXPECT_GT(e.text().size(), QStringLiteral("cannot write /proc/self/quillon-note.md: ").size());
+    }
+}
+
+TEST_F(LibraryTest, ImportRefusesWhatIsNotARegularFile)
+{
+    const QString fifo = tmp.path() + QStringLiteral("/pipe.md");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    try {
+        lib.importMarkdownFile(fifo, std::nullopt);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), fifo + QStringLiteral(" is not a regular file"));
+    }
+    try {
+        lib.importMarkdownFile(tmp.path(), std::nullopt);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), tmp.path() + QStringLiteral(" is not a regular file"));
+    }
+    EXPECT_TRUE(notes.listActive().empty());
+}
+
 // ---- moves ----------------------------------------------------------------------------
 
 TEST_F(LibraryTest, MoveNoteCarriesAttachmentsCopyingSharedOnes)
@@ -340,16 +514,12 @@ TEST_F(LibraryTest, NoteTrashedWhileItsFileWasMissing)
     const Note trashed = lib.moveToTrash(n);
     EXPECT_EQ(trashed.filePath, n.filePath) << "path unchanged";
 
-    // Another file now lies at the old path: destroying the trashed note must not delete it.
+    // Another file now lies at the old path: it is not the note's, so the note cannot be
+    // restored from it, and destroying the trashed note must not delete it.
     write(n.filePath, "a new file of the user");
-    const Note restored = lib.restoreFromTrash(trashed);
-    EXPECT_EQ(QFileInfo(restored.filePath).path(), abs(QStringLiteral("f")));
-    EXPECT_TRUE(QFileInfo(restored.filePath).fileName().startsWith(QStringLiteral("lost-note_")));
-    EXPECT_NE(restored.filePath, n.filePath);
-    EXPECT_EQ(read(n.filePath), QByteArray("a new file of the user"));
-
-    const Note again = lib.moveToTrash(restored);
-    lib.destroyNote(again.copyWith({.filePath = n.filePath}));
+    EXPECT_THROW(lib.restoreFromTrash(trashed), StateError);
+    EXPECT_EQ(notes.byId(n.id), trashed);
+    lib.destroyNote(trashed);
     EXPECT_EQ(read(n.filePath), QByteArray("a new file of the user"));
     EXPECT_FALSE(notes.byId(n.id));
 }
@@ -499,15 +669,134 @@ TEST_F(LibraryTest, RescanFollowsTheDirectory)
     EXPECT_EQ(notes.byId(kept.id)->folderId, projects->id);
 }
 
-TEST_F(LibraryTest, RescanFailsAtAMalformedFileKeepingEarlierRows)
+TEST_F(LibraryTest, RescanSkipsWhatItCannotReadAndReportsIt)
 {
-    // The walk lists a directory's own entries before entering its sub-directories.
-    write(abs(QStringLiteral("good.md")), "good");
-    write(abs(QStringLiteral("z/bad.md")), "bad \xFF\xFE");
-    EXPECT_THROW(lib.rescan(), Error);
+    // The walk lists a directory's own entries before entering its sub-directories; a bad
+    // entry early on must not hide anything after it.
+    write(abs(QStringLiteral("a/bad.md")), "bad \xFF\xFE");
+    write(abs(QStringLiteral("a/good.md")), "good");
+    write(abs(QStringLiteral("z/later.md")), "later");
+    const QByteArray badName = QFile::encodeName(abs(QStringLiteral("a"))) + "/caf\xE9.md";
+    {
+        QFile f(QFile::decodeName(badName));
+        const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "latin-1 name", 12), 12);
+        ::close(fd);
+    }
+    // A known note whose file turned unreadable keeps its row.
+    const Note known = lib.createNote(std::nullopt, QStringLiteral("Known"));
+    write(known.filePath, "now \xC3\x28 broken");
+
+    const RescanReport r = lib.rescan();
+    EXPECT_TRUE(notes.byFilePath(abs(QStringLiteral("a/good.md"))));
+    EXPECT_TRUE(notes.byFilePath(abs(QStringLiteral("z/later.md"))));
     EXPECT_TRUE(folders.byPath(QStringLiteral("z")));
-    EXPECT_TRUE(notes.byFilePath(abs(QStringLiteral("good.md"))));
-    EXPECT_FALSE(notes.byFilePath(abs(QStringLiteral("z/bad.md"))));
+    EXPECT_FALSE(notes.byFilePath(abs(QStringLiteral("a/bad.md"))));
+    EXPECT_EQ(notes.byId(known.id)->title, QStringLiteral("Known")) << "an unreadable file never loses its row";
+    ASSERT_EQ(r.skipped.size(), 3u);
+    QStringList reported;
+    for (const auto &sk : r.skipped)
+        reported << sk.path + QStringLiteral(" | ") + sk.reason;
+    reported.sort();
+    EXPECT_TRUE(reported.join('\n').contains(abs(QStringLiteral("a/bad.md")) + QStringLiteral(" | not valid UTF-8")))
+        << reported.join('\n').toStdString();
+    EXPECT_TRUE(reported.join('\n').contains(known.filePath + QStringLiteral(" | not valid UTF-8")));
+    EXPECT_TRUE(reported.join('\n').contains(QStringLiteral("is not valid UTF-8"))) << "the file name";
+    lib.repairPaths();
+    EXPECT_TRUE(notes.byId(known.id));
+}
+
+TEST_F(LibraryTest, RescanFollowsEditsMadeOutsideTheApplication)
+{
+    Note n = lib.createNote(std::nullopt, QStringLiteral("Old title #old\nold words"));
+    const QByteArray later = "New title #new\nfresh words, a longer body than before";
+    write(n.filePath, later);
+
+    RescanReport r = lib.rescan();
+    EXPECT_EQ(r.notesUpdated, 1);
+    const Note after = *notes.byId(n.id);
+    EXPECT_EQ(after.title, QStringLiteral("New title #new"));
+    EXPECT_EQ(after.firstLine, QStringLiteral("New title #new"));
+    EXPECT_GE(after.updatedAt, n.updatedAt);
+    EXPECT_EQ(tags.tagsOf(n.id), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(search.search(QStringLiteral("fresh words")), QStringList{n.id});
+    EXPECT_TRUE(search.search(QStringLiteral("old words")).isEmpty());
+
+    // A write within the same clock tick and of the same size (a save cut short by a crash
+    // after the file was replaced, on a coarse clock) is found by content.
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(n.filePath).constData(), &st), 0);
+    write(n.filePath, QByteArray(later).replace("fresh", "brisk"));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(n.filePath).constData(), times, 0), 0);
+    r = lib.rescan();
+    EXPECT_EQ(r.notesUpdated, 1);
+    EXPECT_EQ(search.search(QStringLiteral("brisk words")), QStringList{n.id});
+
+    // An unchanged library changes nothing, a touched file only its fingerprint.
+    const auto before = notes.listActive();
+    r = lib.rescan();
+    EXPECT_EQ(r.notesUpdated, 0);
+    EXPECT_EQ(notes.listActive(), before);
+
+    // A file seen long after it was written is trusted by size and time: it is not read.
+    db.open().exec(QStringLiteral("UPDATE note_files SET seen_ns = seen_ns + 3600000000000"));
+    ASSERT_EQ(::stat(QFile::encodeName(n.filePath).constData(), &st), 0);
+    write(n.filePath, QByteArray(later).replace("fresh", "crisp"));
+    const timespec same[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(n.filePath).constData(), same, 0), 0);
+    EXPECT_EQ(lib.rescan().notesUpdated, 0);
+}
+
+TEST_F(LibraryTest, RescanOfALibraryWithoutFingerprintsReadsEachFileOnce)
+{
+    // A database of an earlier version knows no fingerprints: the first rescan reads every
+    // note, catching edits made before, and the next one reads none.
+    const Note a = lib.createNote(std::nullopt, QStringLiteral("Same title\nbody one"));
+    const Note b = lib.createNote(std::nullopt, QStringLiteral("Title b"));
+    db.open().exec(QStringLiteral("DELETE FROM note_files"));
+    write(a.filePath, "Same title\nbody two #later");
+    const RescanReport r = lib.rescan();
+    EXPECT_EQ(r.notesUpdated, 2);
+    EXPECT_EQ(notes.byId(a.id)->updatedAt, a.updatedAt) << "title unchanged: the note keeps its place";
+    EXPECT_EQ(search.search(QStringLiteral("body two")), QStringList{a.id});
+    EXPECT_EQ(tags.tagsOf(a.id), QStringList{QStringLiteral("later")});
+    (void)b;
+}
+
+TEST_F(LibraryTest, LostDatabaseGetsItsTrashBack)
+{
+    const Folder f = lib.createFolder(QStringLiteral("f"), std::nullopt);
+    const Note n = lib.createNote(f.id, QStringLiteral("Trashed thought #idea"));
+    const Note trashed = lib.moveToTrash(n);
+    write(abs(QStringLiteral(".trash/not-an-id__x.md")), "an untracked file");
+
+    // quillon.db lost: a fresh database over the same files.
+    QTemporaryDir other;
+    QDir().rename(root, other.path() + QStringLiteral("/moved"));
+    QDir().mkpath(root);
+    for (const QString &name : QDir(other.path() + QStringLiteral("/moved")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!name.startsWith(QStringLiteral("quillon.db")))
+            QDir().rename(other.path() + QStringLiteral("/moved/") + name, abs(name));
+    AppDb db2{root};
+    NotesRepo notes2{db2};
+    FoldersRepo folders2{db2};
+    TagsRepo tags2{db2};
+    HistoryService history2{db2};
+    SearchIndexService search2{db2};
+    LibraryStorage lib2{db2, notes2, folders2, tags2, history2, search2};
+    const RescanReport r = lib2.rescan();
+    EXPECT_EQ(r.trashRestored, 1);
+    const auto back = notes2.listTrashed();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].id, n.id) << "the id from the file name";
+    EXPECT_EQ(back[0].filePath, trashed.filePath);
+    EXPECT_EQ(back[0].title, QStringLiteral("Trashed thought #idea"));
+    EXPECT_TRUE(notes2.listActive().empty());
+    EXPECT_EQ(lib2.rescan().trashRestored, 0) << "once";
+    const Note restored = lib2.restoreFromTrash(back[0]);
+    EXPECT_EQ(lib2.readBody(restored), QStringLiteral("Trashed thought #idea"));
 }
 
 TEST_F(LibraryTest, InterruptedRelocationIsRepairedByTheNextRescan)

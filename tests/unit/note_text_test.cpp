@@ -29,6 +29,35 @@ TEST(NoteText, FirstLine)
     EXPECT_EQ(titleFor(QString()), QStringLiteral("Untitled"));
 }
 
+TEST(NoteText, FirstLineOfNotesWrittenElsewhere)
+{
+    // Notes of Obsidian, Jekyll and Hugo, READMEs and package documents: front matter,
+    // comments and a leading picture or badge do not make the title.
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("---\ntitle: Trip to Rome\ntags: [travel]\n---\n# Day one\n"), QStringLiteral("Trip to Rome")},
+        {QStringLiteral("---\nlayout: post\ntitle: \"Quoted: a \\\"title\\\"\"\n---\nbody"), QStringLiteral("Quoted: a \"title\"")},
+        {QStringLiteral("---\ntitle: 'It''s mine'\n...\nbody"), QStringLiteral("It's mine")},
+        {QStringLiteral("---\ndate: 2024-01-02\n---\n\n## Real heading\ntext"), QStringLiteral("Real heading")},
+        {QStringLiteral("---\ntitle:\n---\nFirst line"), QStringLiteral("First line")},
+        {QStringLiteral("---\ntitle: >\n  folded\n---\nAfter block"), QStringLiteral("After block")},
+        {QStringLiteral("<!-- generated, do not edit -->\n<!--\nmore\n-->\n# Package notes"), QStringLiteral("Package notes")},
+        {QStringLiteral("![Project logo](logo.png)\n# Name"), QStringLiteral("Project logo")},
+        {QStringLiteral("# [Docs](https://example.org/docs)"), QStringLiteral("Docs")},
+        {QStringLiteral("[![Build](b.svg)](ci) [![Coverage](c.svg)](cov)\nText"), QStringLiteral("Build Coverage")},
+        {QStringLiteral("![](empty-alt.png)\n\nThe real start"), QStringLiteral("The real start")},
+        // Without these, the title is what it always was.
+        {QStringLiteral("---\nnot front matter, never closed"), QStringLiteral("---")},
+        {QStringLiteral("See [the docs](x) first"), QStringLiteral("See [the docs](x) first")},
+        {QStringLiteral("<!-- unclosed comment\nline"), QStringLiteral("<!-- unclosed comment")},
+        {QStringLiteral("text\n---\ntitle: not at the start\n---"), QStringLiteral("text")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(firstLine(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST(NoteText, FirstLineNeverEndsInHalfASurrogatePair)
 {
     const QString text = QString(199, QLatin1Char('a')) + QStringLiteral("😀tail");

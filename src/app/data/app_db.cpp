@@ -1,7 +1,10 @@
 #include "data/app_db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 namespace quillon {
 
@@ -69,6 +72,45 @@ const char *const kAttachmentBlobsCols = R"( attachment_blobs (
   bytes BLOB NOT NULL
 ))";
 
+// What the rescan last saw of each note's file: its size and modification time, when that
+// was looked at, and a hash of the bytes. Bookkeeping of this computer only (quillon.db is
+// never synced); a missing or stale row only costs one more read of the file.
+const char *const kNoteFiles = R"(CREATE TABLE IF NOT EXISTS note_files (
+  note_id TEXT PRIMARY KEY,
+  size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL,
+  seen_ns INTEGER NOT NULL,
+  hash BLOB NOT NULL,
+  FOREIGN KEY (note_id) REFERENCES notes(id) ON DELETE CASCADE
+))";
+
+void createTables(Database &db)
+{
+    db.exec(QString::fromUtf8(kFolders));
+    db.exec(QString::fromUtf8(kNotes));
+    db.exec(QStringLiteral("CREATE INDEX idx_notes_folder ON notes(folder_id)"));
+    db.exec(QStringLiteral("CREATE INDEX idx_notes_deleted ON notes(deleted_at)"));
+    db.exec(QString::fromUtf8(kTags));
+    db.exec(QString::fromUtf8(kNoteTags));
+    db.exec(QString::fromUtf8(kAttachments));
+    db.exec(QString::fromUtf8(kSyncState));
+    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kNoteBodiesCols));
+    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kAttachmentBlobsCols));
+}
+
+void upgradeTables(Database &db, int fromVersion)
+{
+    if (fromVersion < 2) {
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kNoteBodiesCols));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kAttachmentBlobsCols));
+    }
+}
+
+// Tables of this computer's own bookkeeping beside the shared schema. Created when
+// missing; the user version stays as it is, so the file remains a plain version-2 library
+// database for every reader.
+void ensureLocalTables(Database &db) { db.exec(QString::fromUtf8(kNoteFiles)); }
+
 } // namespace
 
 AppDb &AppDb::instance()
@@ -119,16 +161,7 @@ void AppDb::useWal(Database &db)
 void AppDb::createSchema(Database &db)
 {
     Transaction tx(db);
-    db.exec(QString::fromUtf8(kFolders));
-    db.exec(QString::fromUtf8(kNotes));
-    db.exec(QStringLiteral("CREATE INDEX idx_notes_folder ON notes(folder_id)"));
-    db.exec(QStringLiteral("CREATE INDEX idx_notes_deleted ON notes(deleted_at)"));
-    db.exec(QString::fromUtf8(kTags));
-    db.exec(QString::fromUtf8(kNoteTags));
-    db.exec(QString::fromUtf8(kAttachments));
-    db.exec(QString::fromUtf8(kSyncState));
-    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kNoteBodiesCols));
-    db.exec(QStringLiteral("CREATE TABLE") + QString::fromUtf8(kAttachmentBlobsCols));
+    createTables(db);
     db.setUserVersion(kSchemaVersion);
     tx.commit();
 }
@@ -136,10 +169,7 @@ void AppDb::createSchema(Database &db)
 void AppDb::upgradeSchema(Database &db, int fromVersion)
 {
     Transaction tx(db);
-    if (fromVersion < 2) {
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kNoteBodiesCols));
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS") + QString::fromUtf8(kAttachmentBlobsCols));
-    }
+    upgradeTables(db, fromVersion);
     db.setUserVersion(kSchemaVersion);
     tx.commit();
 }
@@ -152,18 +182,39 @@ Database &AppDb::open()
     libraryRoot_ = root;
     const QString path = prepareDbPath(root, QStringLiteral("quillon.db"));
     auto db = openDatabaseFile(path);
-    const int version = db->userVersion();
+    // SQLite opens a write-protected file read-only. Such a library (a read-only medium, one
+    // the user may only read) can still be listed and read: nothing is written to it here,
+    // and later writes fail with SQLite's "attempt to write a readonly database".
+    const bool readOnly = sqlite3_db_readonly(db->handle(), "main") == 1;
+    int version = db->userVersion();
     if (version > kSchemaVersion)
         throw Error(QStringLiteral("%1 has schema version %2, newer than this version of Quillon "
                                    "understands (%3)")
                         .arg(path)
                         .arg(version)
                         .arg(kSchemaVersion));
-    useWal(*db);
-    if (version == 0)
-        createSchema(*db);
-    else if (version < kSchemaVersion)
-        upgradeSchema(*db, version);
+    if (readOnly) {
+        if (version < kSchemaVersion)
+            throw Error(QStringLiteral("%1 is read-only and needs an upgrade this version of Quillon cannot write")
+                            .arg(path));
+    } else {
+        useWal(*db);
+        if (version < kSchemaVersion) {
+            // Another process (a second window, quillonctl) may be creating the same new
+            // library right now: the version is read again under the write lock, so only
+            // one of them creates the tables and the other finds them made.
+            Transaction tx(*db);
+            version = db->userVersion();
+            if (version == 0)
+                createTables(*db);
+            else if (version < kSchemaVersion)
+                upgradeTables(*db, version);
+            if (version < kSchemaVersion)
+                db->setUserVersion(kSchemaVersion);
+            tx.commit();
+        }
+        ensureLocalTables(*db);
+    }
     databasePath_ = path;
     connection_ = std::move(db);
     return *connection_;

@@ -64,6 +64,10 @@ public:
 
     // True after a log or a merge that has not reached the cloud yet. Memory only.
     bool uploadPending() const { return db_.uploadPending(); }
+    // The flag handed between the interface thread's instance and the library worker's
+    // over the same file: the worker's changes are pushed by the interface thread.
+    bool takeUploadPending() { return db_.takeDirty(); }
+    void markUploadPending() { db_.markDirty(); }
 
     // Runs syncWithCloud when the upload-pending flag is set; otherwise does nothing.
     QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds);

@@ -1,14 +1,21 @@
 #include "data/library_storage.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/app_db.h"
@@ -93,6 +100,61 @@ QString parentRel(const QString &relPath)
 
 QString lastComponent(const QString &relPath) { return relPath.mid(relPath.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// Hidden names are the library's own (.trash, .history) or outside its content.
+void refuseReservedName(const QString &name)
+{
+    if (!isPlainComponent(name))
+        throw StateError(QStringLiteral("\"%1\" is not a valid folder name").arg(name));
+    if (name.startsWith(QLatin1Char('.')))
+        throw StateError(QStringLiteral("\"%1\" is a reserved name: folder names cannot begin with \".\"").arg(name));
+}
+
+void refuseHiddenFolder(const Folder &folder)
+{
+    if (folder.path.isEmpty() || hasHiddenComponent(folder.path))
+        throw StateError(QStringLiteral("\"%1\" is a reserved folder and cannot be changed").arg(folder.path));
+}
+
+int64_t wallNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QByteArray contentHash(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1); }
+
+// A modification time this close to (or after) the moment the file was last looked at may
+// hide a later write within the same clock tick of the file system (2 s on the coarsest
+// ones), so such a file is compared by content.
+constexpr int64_t kRacyNs = int64_t(2) * 1000000000;
+
+// Directory the trashed attachment files of a note wait in, beside its trashed file.
+QString trashedFilesDir(const QString &trash, const QString &noteId)
+{
+    return trash + QLatin1Char('/') + noteId + QStringLiteral("__files");
+}
+
+bool isUuid(const QString &s)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return re.match(s).hasMatch();
+}
+
+// True when the tree below dir holds at least one entry that is not a directory.
+bool holdsAnyFile(const QString &dir)
+{
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 LibraryStorage::LibraryStorage(AppDb &db, NotesRepo &notes, FoldersRepo &folders, TagsRepo &tags,
@@ -141,6 +203,17 @@ void LibraryStorage::logEvent(const QString &action, const QString &title, const
 
 void LibraryStorage::writeNote(const QString &path, const QString &text) { files::writeAtomic(path, text.toUtf8()); }
 
+void LibraryStorage::recordFile(const QString &noteId, const QString &path, const QByteArray &bytes)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return; // the next rescan reads the file again, which is all a missing row costs
+    db_.open().exec(QStringLiteral("INSERT OR REPLACE INTO note_files (note_id, size, mtime_ns, seen_ns, hash) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    noteId, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    wallNs(), contentHash(bytes));
+}
+
 // ---- note files -----------------------------------------------------------------------
 
 Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QString &initialText)
@@ -163,6 +236,7 @@ Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QS
     note.createdAt = note.updatedAt = note.openedAt = now;
     notes_.upsert(note);
     tags_.replaceForNote(note.id, TagsRepo::parseTags(initialText));
+    recordFile(note.id, path, initialText.toUtf8());
     logEvent(QStringLiteral("create"), note.title, note.id, relDir(path), {}, initialText);
     searchIndex_.upsert(note, initialText);
     return note;
@@ -171,23 +245,45 @@ Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QS
 Note LibraryStorage::saveBody(const Note &note, const QString &text)
 {
     const QString old = readBody(note);
-    writeNote(note.filePath, text);
+    const QByteArray bytes = text.toUtf8();
+    files::writeAtomic(note.filePath, bytes);
 
+    // The file holds the new text from here on: a later failure must say so, not claim that
+    // nothing was saved. Each remaining step is tried; the first failures are reported.
     const int64_t now = nowMs();
     const QString line = notetext::firstLine(text);
     const Note updated = note.copyWith({.title = notetext::titleFor(line), .firstLine = line, .updatedAt = now,
                                         .openedAt = now});
-    notes_.upsert(updated);
-    tags_.replaceForNote(updated.id, TagsRepo::parseTags(text));
-    if (old == text) {
-        searchIndex_.upsert(updated, text);
-        return updated;
+    QStringList failures;
+    auto attempt = [&](const QString &what, const std::function<void()> &step) {
+        try {
+            step();
+        } catch (...) {
+            failures << what + QStringLiteral(": ") + currentExceptionText();
+        }
+    };
+    attempt(QStringLiteral("the library database was not updated"), [&] {
+        // Row, tags and the file's fingerprint change together: a crash before the commit
+        // leaves an old fingerprint, so the next rescan sees the new file and catches up.
+        Transaction tx(db_.open());
+        notes_.upsert(updated);
+        tags_.writeLinks(updated.id, TagsRepo::parseTags(text));
+        recordFile(updated.id, updated.filePath, bytes);
+        tx.commit();
+    });
+    if (old != text) {
+        attempt(QStringLiteral("the history was not recorded"), [&] {
+            const QString folderPath = relDir(updated.filePath);
+            for (const auto &toggle : notetext::detectToggles(old, text))
+                logEvent(toggle.action, updated.title, updated.id, folderPath, toggle.snippet);
+            logEvent(QStringLiteral("edit"), updated.title, updated.id, folderPath, notetext::editSnippet(old, text),
+                     text);
+        });
     }
-    const QString folderPath = relDir(updated.filePath);
-    for (const auto &toggle : notetext::detectToggles(old, text))
-        logEvent(toggle.action, updated.title, updated.id, folderPath, toggle.snippet);
-    logEvent(QStringLiteral("edit"), updated.title, updated.id, folderPath, notetext::editSnippet(old, text), text);
-    searchIndex_.upsert(updated, text);
+    attempt(QStringLiteral("the search index was not updated"),
+            [&] { searchIndex_.upsert(updated, text); });
+    if (!failures.isEmpty())
+        throw PartialSaveError(updated, QStringLiteral("Saved %1, but %2").arg(updated.filePath, failures.join(QStringLiteral("; "))));
     return updated;
 }
 
@@ -213,13 +309,20 @@ Note LibraryStorage::duplicateNote(const Note &note, AttachmentsRepo &attachment
 
 Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::optional<QString> &folderId)
 {
-    // Read and check the source before anything is created or written.
-    const QString text = notetext::decodeUtf8(files::readAll(sourcePath), sourcePath);
+    // Read and check the source before anything is created or written. Only regular files:
+    // opening a FIFO or a device would wait for a writer that never comes.
+    const QFileInfo source(sourcePath);
+    if (!source.exists())
+        throw Error(QStringLiteral("cannot read %1: No such file or directory").arg(sourcePath));
+    if (!source.isFile())
+        throw Error(QStringLiteral("%1 is not a regular file").arg(sourcePath));
+    const QByteArray bytes = files::readAll(sourcePath);
+    const QString text = notetext::decodeUtf8(bytes, sourcePath);
     const auto [dir, folder] = placeFor(folderId);
     makeDir(dir);
     const QString base = QFileInfo(sourcePath).completeBaseName();
     const QString target = freePath(dir, base, QStringLiteral(".md"));
-    writeNote(target, text);
+    files::writeAtomic(target, bytes);
 
     const QString line = notetext::firstLine(text);
     const int64_t now = nowMs();
@@ -232,6 +335,7 @@ Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::op
     note.createdAt = note.updatedAt = note.openedAt = now;
     notes_.upsert(note);
     tags_.replaceForNote(note.id, TagsRepo::parseTags(text));
+    recordFile(note.id, target, bytes);
     logEvent(QStringLiteral("import"), note.title, note.id, relDir(target), {}, text);
     searchIndex_.upsert(note, text);
     return note;
@@ -241,8 +345,7 @@ Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::op
 
 Folder LibraryStorage::createFolder(const QString &name, const std::optional<QString> &parentId)
 {
-    if (!isPlainComponent(name))
-        throw StateError(QStringLiteral("\"%1\" is not a valid folder name").arg(name));
+    refuseReservedName(name);
     const int64_t now = nowMs();
     std::optional<Folder> parent;
     if (parentId)
@@ -293,8 +396,8 @@ Folder LibraryStorage::relocateFolder(const Folder &folder, const std::optional<
 
 Folder LibraryStorage::renameFolder(const Folder &folder, const QString &newName)
 {
-    if (!isPlainComponent(newName))
-        throw StateError(QStringLiteral("\"%1\" is not a valid folder name").arg(newName));
+    refuseReservedName(newName);
+    refuseHiddenFolder(folder);
     const QString newPath = files::joinRel(parentRel(folder.path), newName);
     const Folder result = relocateFolder(folder, folder.parentId, newPath, newName);
     logEvent(QStringLiteral("folder_rename"), folder.name + QStringLiteral(" → ") + newName, std::nullopt, newPath);
@@ -303,11 +406,13 @@ Folder LibraryStorage::renameFolder(const Folder &folder, const QString &newName
 
 Folder LibraryStorage::moveFolder(const Folder &folder, const std::optional<QString> &targetId)
 {
+    refuseHiddenFolder(folder);
     std::optional<Folder> target;
     if (targetId) {
         target = folders_.byId(*targetId);
         if (!target)
             throw StateError(QStringLiteral("target folder is gone"));
+        refuseHiddenFolder(*target);
         if (target->id == folder.id || target->path == folder.path ||
             target->path.startsWith(folder.path + QLatin1Char('/')))
             throw StateError(QStringLiteral("cannot move a folder into its own subtree"));
@@ -355,11 +460,50 @@ int LibraryStorage::trashUntrackedNotesUnder(const QString &absDir)
 
 int LibraryStorage::deleteFolderToTrash(const Folder &folder)
 {
+    refuseHiddenFolder(folder);
     const std::vector<Folder> sub = folders_.subtree(folder.path);
     QStringList ids;
     for (const Folder &f : sub)
         ids << f.id;
     const std::vector<Note> live = notes_.listInFolderIds(ids);
+    const QString trash = trashDir();
+    makeDir(trash);
+
+    // Attachment files go to the trash with the notes that use them, so a restore brings
+    // them back. A file several trashed notes use is copied for each but the last owner.
+    {
+        QHash<QString, QStringList> namesByNote;
+        Statement st(db_.open(), QStringLiteral("SELECT note_id, file_name FROM attachments WHERE deleted_at IS NULL"));
+        QSet<QString> liveIds;
+        for (const Note &n : live)
+            liveIds.insert(n.id);
+        while (st.step())
+            if (liveIds.contains(st.text(0)))
+                namesByNote[st.text(0)] << st.text(1);
+        QHash<QString, int> owners; // absolute file path → notes still to be handled
+        for (const Note &n : live)
+            for (const QString &name : namesByNote.value(n.id))
+                if (isPlainComponent(name))
+                    ++owners[QFileInfo(n.filePath).path() + QLatin1Char('/') + name];
+        for (const Note &n : live) {
+            for (const QString &name : namesByNote.value(n.id)) {
+                if (!isPlainComponent(name))
+                    continue;
+                const QString from = QFileInfo(n.filePath).path() + QLatin1Char('/') + name;
+                if (!QFileInfo(from).isFile() || QFileInfo(from).isSymLink())
+                    continue;
+                const QString keep = trashedFilesDir(trash, n.id);
+                makeDir(keep);
+                const QString to = freePathFor(keep, name);
+                if (--owners[from] > 0) {
+                    if (!QFile::copy(from, to))
+                        throw Error(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+                } else {
+                    renameFile(from, to);
+                }
+            }
+        }
+    }
     int count = 0;
     for (const Note &n : live) {
         moveToTrash(n);
@@ -368,8 +512,15 @@ int LibraryStorage::deleteFolderToTrash(const Folder &folder)
     const QString abs = libraryRoot() + QLatin1Char('/') + folder.path;
     if (QFileInfo(abs).isDir() && !QFileInfo(abs).isSymLink()) {
         count += trashUntrackedNotesUnder(abs);
-        if (!QDir(abs).removeRecursively())
+        // Whatever else the folder held (pictures no note names, documents, sub-folders of
+        // data) is kept in the trash as one directory rather than deleted for good.
+        if (holdsAnyFile(abs)) {
+            const QString to = freePath(trash, folder.id + QStringLiteral("__") + folder.name, QString());
+            if (!QDir().rename(abs, to))
+                throw Error(QStringLiteral("cannot move %1 to %2").arg(abs, to));
+        } else if (!QDir(abs).removeRecursively()) {
             throw Error(QStringLiteral("cannot delete %1").arg(abs));
+        }
     }
     for (auto it = sub.rbegin(); it != sub.rend(); ++it)
         folders_.deleteById(it->id);
@@ -481,30 +632,46 @@ Note LibraryStorage::restoreFromTrash(const Note &note)
 {
     if (!note.deletedAt)
         return note;
+    const QString trash = trashDir();
+    const QFileInfo trashed(note.filePath);
+    const QString trashedName = trashed.fileName();
+    const qsizetype sep = trashedName.indexOf(QStringLiteral("__"));
+    // Without its file a restored note would be a live row with nothing behind it, which the
+    // next repair drops silently: refuse, and leave the note in the trash.
+    if (trashed.path() != trash || !trashed.isFile() || trashed.isSymLink() || sep < 0 ||
+        sep + 2 >= trashedName.size())
+        throw StateError(QStringLiteral("the file of \"%1\" is no longer in the trash (%2), so it cannot be restored")
+                             .arg(note.title, note.filePath));
     // A folder deleted meanwhile: back to the library directory, without a folder.
     const auto [dir, folder] = placeFor(note.folderId);
     makeDir(dir);
-    const QFileInfo trashed(note.filePath);
-    const bool inTrash = trashed.path() == trashDir();
-    const QString trashedName = trashed.fileName();
-    const qsizetype sep = trashedName.indexOf(QStringLiteral("__"));
-    QString target;
-    if (inTrash && sep >= 0 && sep + 2 < trashedName.size()) {
-        target = freePathFor(dir, trashedName.mid(sep + 2));
-    } else {
-        // Trashed while its file was missing: the stored path names no trashed file, so the
-        // note comes back under a fresh name as createNote would give it.
-        const QString slug = notetext::slugForFile(note.firstLine.isEmpty() ? QStringLiteral("note") : note.firstLine);
-        target = freePath(dir, slug + QLatin1Char('_') + notetext::stamp(nowMs()), QStringLiteral(".md"));
-    }
-    if (inTrash && trashed.isFile())
-        renameFile(note.filePath, target);
+    const QString target = freePathFor(dir, trashedName.mid(sep + 2));
+    renameFile(note.filePath, target);
     Note restored = note.copyWith({.filePath = target, .updatedAt = nowMs(), .clearDeletedAt = true});
     restored.folderId = folder;
     notes_.upsert(restored);
+    restoreTrashedFiles(note.id, dir);
     logEvent(QStringLiteral("restore"), restored.title, restored.id, relDir(target));
     searchIndex_.upsert(restored, readBody(restored));
     return restored;
+}
+
+void LibraryStorage::restoreTrashedFiles(const QString &noteId, const QString &dir)
+{
+    const QString keep = trashedFilesDir(trashDir(), noteId);
+    if (!QFileInfo(keep).isDir())
+        return;
+    for (const QFileInfo &f : QDir(keep).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString to = dir + QLatin1Char('/') + f.fileName();
+        if (!exists(to)) {
+            renameFile(f.absoluteFilePath(), to);
+        } else if (QFileInfo(to).isFile() && files::readAll(to) == files::readAll(f.absoluteFilePath())) {
+            QFile::remove(f.absoluteFilePath()); // the same file is back already
+        }
+        // A different file of that name stays in the trash: the note's text names the
+        // file, and replacing the other one would destroy it.
+    }
+    QDir().rmdir(keep); // only when nothing was left behind
 }
 
 void LibraryStorage::destroyNote(const Note &note)
@@ -514,6 +681,11 @@ void LibraryStorage::destroyNote(const Note &note)
     const bool ownsFile = !note.deletedAt || QFileInfo(note.filePath).path() == trashDir();
     if (ownsFile && QFileInfo(note.filePath).isFile())
         QFile::remove(note.filePath);
+    if (note.deletedAt) {
+        const QString keep = trashedFilesDir(trashDir(), note.id);
+        if (QFileInfo(keep).isDir() && !QFileInfo(keep).isSymLink())
+            QDir(keep).removeRecursively();
+    }
     notes_.deleteRow(note.id);
     logEvent(QStringLiteral("destroy"), note.title, note.id, {});
     searchIndex_.remove(note.id);
@@ -596,101 +768,196 @@ void LibraryStorage::repairPaths()
     tx.commit();
 }
 
-void LibraryStorage::rescan()
+RescanReport LibraryStorage::rescan()
 {
+    RescanReport report;
     const QString root = libraryRoot();
     if (!QFileInfo(root).isDir())
-        return;
+        return report;
     Database &db = db_.open();
 
-    // Everything the walk compares against is read once up front.
+    // Everything the walk compares against is read once up front: the walk then costs one
+    // stat per Markdown file and reads only files that changed since they were last seen.
     QHash<QString, QString> folderIdByPath;
     for (const Folder &f : folders_.listAll())
         folderIdByPath.insert(f.path, f.id);
+    struct Seen {
+        files::FileStamp stamp;
+        int64_t seenNs = 0;
+        QByteArray hash;
+    };
     struct Known {
         QString id;
         std::optional<QString> folderId;
+        bool trashed = false;
+        std::optional<Seen> seen;
     };
     QHash<QString, Known> noteByPath;
+    QSet<QString> knownIds;
     {
-        Statement st(db, QStringLiteral("SELECT file_path, id, folder_id FROM notes"));
-        while (st.step())
-            noteByPath.insert(st.text(0), Known{st.text(1), st.optText(2)});
+        Statement st(db, QStringLiteral("SELECT n.file_path, n.id, n.folder_id, n.deleted_at IS NOT NULL, "
+                                        "f.size, f.mtime_ns, f.seen_ns, f.hash "
+                                        "FROM notes n LEFT JOIN note_files f ON f.note_id = n.id"));
+        while (st.step()) {
+            Known k{st.text(1), st.optText(2), st.int64(3) != 0, std::nullopt};
+            if (!st.isNull(4))
+                k.seen = Seen{{st.int64(4), st.int64(5)}, st.int64(6), st.blob(7)};
+            knownIds.insert(k.id);
+            noteByPath.insert(st.text(0), std::move(k));
+        }
     }
 
-    // Writes are batched in transactions; a failure commits what was done before it, so rows
-    // changed before the error stay changed.
+    // Writes are committed in small batches: a failure keeps what was done before it, and a
+    // writer on another connection (a save) never waits long for the lock.
     std::optional<Transaction> tx;
     int pending = 0;
     auto write = [&] {
-        if (!tx)
-            tx.emplace(db);
-        if (++pending >= 5000) {
+        if (tx && pending >= 200) {
             tx->commit();
             tx.reset();
             pending = 0;
         }
+        if (!tx)
+            tx.emplace(db);
+        ++pending;
     };
+    auto skip = [&](const QString &path, const QString &reason) { report.skipped.push_back({path, reason}); };
+    // The file's bytes, or none after noting why it was skipped.
+    auto readFile = [&](const QString &abs) -> std::optional<QByteArray> {
+        try {
+            return files::readAll(abs);
+        } catch (...) {
+            skip(abs, currentExceptionText());
+            return std::nullopt;
+        }
+    };
+    auto decode = [&](const QString &abs, const QByteArray &bytes) -> std::optional<QString> {
+        try {
+            return notetext::decodeUtf8(bytes, abs);
+        } catch (...) {
+            skip(abs, QStringLiteral("not valid UTF-8 text"));
+            return std::nullopt;
+        }
+    };
+    auto insertNote = [&](const QString &abs, const QString &id, const std::optional<QString> &folderId,
+                          const QByteArray &bytes, const QString &text, std::optional<int64_t> deletedAt) {
+        const int64_t now = nowMs();
+        const QString line = notetext::firstLine(text);
+        Note note;
+        note.id = id;
+        note.folderId = folderId;
+        note.title = notetext::titleFor(line);
+        note.firstLine = line;
+        note.filePath = abs;
+        note.createdAt = note.updatedAt = note.openedAt = now;
+        note.deletedAt = deletedAt;
+        write();
+        notes_.upsert(note);
+        tags_.writeLinks(note.id, TagsRepo::parseTags(text));
+        recordFile(note.id, abs, bytes);
+        noteByPath.insert(abs, Known{note.id, folderId, bool(deletedAt), std::nullopt});
+        knownIds.insert(note.id);
+    };
+
+    files::WalkOptions options;
+    options.statSuffix = QByteArrayLiteral(".md");
+    options.onProblem = [&](const files::WalkProblem &p) { skip(root + QLatin1Char('/') + p.rel, p.reason); };
     try {
-        files::walkVisible(root, [&](const QString &rel, files::EntryKind kind) {
-            const int64_t now = nowMs();
-            if (kind == files::EntryKind::Directory) {
-                if (folderIdByPath.contains(rel))
+        files::walkVisible(
+            root,
+            [&](const files::WalkEntry &e) {
+                const QString &rel = e.rel;
+                if (e.kind == files::EntryKind::Directory) {
+                    if (folderIdByPath.contains(rel))
+                        return;
+                    const QString parentPath = parentRel(rel);
+                    const QString parent = parentPath.isEmpty() ? QString() : folderIdByPath.value(parentPath);
+                    const int64_t now = nowMs();
+                    const Folder folder{newId(), parent.isEmpty() ? std::nullopt : std::optional<QString>(parent),
+                                        lastComponent(rel), rel, now, now};
+                    write();
+                    folders_.upsert(folder);
+                    folderIdByPath.insert(rel, folder.id);
+                    ++report.foldersAdded;
                     return;
-                const QString parentPath = parentRel(rel);
-                const auto parent = parentPath.isEmpty() ? std::nullopt
-                                                         : std::optional<QString>(folderIdByPath.value(parentPath));
+                }
+                if (e.kind != files::EntryKind::File || !e.stamp)
+                    return;
+                const QString dirRel = parentRel(rel);
+                std::optional<QString> folderId;
+                if (!dirRel.isEmpty()) {
+                    const QString id = folderIdByPath.value(dirRel);
+                    if (!id.isEmpty())
+                        folderId = id;
+                }
+                const QString abs = root + QLatin1Char('/') + rel;
+                const auto known = noteByPath.find(abs);
+                if (known == noteByPath.end()) {
+                    const auto bytes = readFile(abs);
+                    const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
+                    if (!text)
+                        return;
+                    insertNote(abs, newId(), folderId, *bytes, *text, std::nullopt);
+                    ++report.notesAdded;
+                    return;
+                }
+                if (known->folderId != folderId) {
+                    write();
+                    db.exec(QStringLiteral("UPDATE notes SET folder_id = ?, updated_at = ? WHERE id = ?"), folderId,
+                            nowMs(), known->id);
+                    known->folderId = folderId;
+                    ++report.notesMoved;
+                }
+                if (known->trashed)
+                    return;
+                const std::optional<Seen> seen = known->seen;
+                if (seen && seen->stamp == *e.stamp && e.stamp->mtimeNs < seen->seenNs - kRacyNs)
+                    return; // unchanged since it was last seen
+                const QString id = known->id;
+                const auto bytes = readFile(abs);
+                if (!bytes)
+                    return;
+                if (seen && contentHash(*bytes) == seen->hash) {
+                    write();
+                    recordFile(id, abs, *bytes); // only touched, or looked at too soon last time
+                    return;
+                }
+                const auto text = decode(abs, *bytes);
+                if (!text)
+                    return;
+                const auto row = notes_.byId(id);
+                if (!row)
+                    return;
+                const QString line = notetext::firstLine(*text);
+                Note updated = *row;
+                updated.title = notetext::titleFor(line);
+                updated.firstLine = line;
+                // Without an earlier fingerprint nobody knows whether the body changed; only
+                // a changed title moves the note's time then.
+                if (seen || updated.title != row->title || updated.firstLine != row->firstLine)
+                    updated.updatedAt = nowMs();
                 write();
-                const Folder folder{newId(), parent && !parent->isEmpty() ? parent : std::nullopt, lastComponent(rel),
-                                    rel, now, now};
-                folders_.upsert(folder);
-                folderIdByPath.insert(rel, folder.id);
-                return;
-            }
-            if (kind != files::EntryKind::File || !isMarkdownName(rel))
-                return;
-            const QString dirRel = parentRel(rel);
-            std::optional<QString> folderId;
-            if (!dirRel.isEmpty()) {
-                const QString id = folderIdByPath.value(dirRel);
-                if (!id.isEmpty())
-                    folderId = id;
-            }
-            const QString abs = root + QLatin1Char('/') + rel;
-            const auto known = noteByPath.constFind(abs);
-            if (known == noteByPath.constEnd()) {
-                const QString text = notetext::decodeUtf8(files::readAll(abs), abs);
-                const QString line = notetext::firstLine(text);
-                Note note;
-                note.id = newId();
-                note.folderId = folderId;
-                note.title = notetext::titleFor(line);
-                note.firstLine = line;
-                note.filePath = abs;
-                note.createdAt = note.updatedAt = note.openedAt = now;
-                write();
-                notes_.upsert(note);
-                tags_.writeLinks(note.id, TagsRepo::parseTags(text));
-                noteByPath.insert(abs, Known{note.id, folderId});
-                return;
-            }
-            if (known->folderId == folderId)
-                return;
-            if (auto note = notes_.byId(known->id)) {
-                Note moved = *note;
-                moved.folderId = folderId;
-                moved.updatedAt = now;
-                write();
-                notes_.upsert(moved);
-                noteByPath[abs].folderId = folderId;
-            }
-        });
+                notes_.upsert(updated);
+                tags_.writeLinks(id, TagsRepo::parseTags(*text));
+                recordFile(id, abs, *bytes);
+                searchIndex_.upsert(updated, *text);
+                ++report.notesUpdated;
+            },
+            options);
+
+        rebuildTrashRows(report, [&](const QString &abs) { return noteByPath.contains(abs); },
+                         [&](const QString &id) { return knownIds.contains(id); },
+                         [&](const QString &abs, const QString &id, const QByteArray &bytes, const QString &text) {
+                             insertNote(abs, id, std::nullopt, bytes, text, nowMs());
+                         },
+                         readFile, decode);
 
         std::vector<Folder> all = folders_.listAll();
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             if (hasHiddenComponent(it->path) || !QFileInfo(root + QLatin1Char('/') + it->path).isDir()) {
                 write();
                 folders_.deleteById(it->id);
+                ++report.foldersRemoved;
             }
         }
     } catch (...) {
@@ -700,6 +967,53 @@ void LibraryStorage::rescan()
     }
     if (tx)
         tx->commit();
+    return report;
+}
+
+void LibraryStorage::rebuildTrashRows(
+    RescanReport &report, const std::function<bool(const QString &)> &pathKnown,
+    const std::function<bool(const QString &)> &idKnown,
+    const std::function<void(const QString &, const QString &, const QByteArray &, const QString &)> &insert,
+    const std::function<std::optional<QByteArray>(const QString &)> &readFile,
+    const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode)
+{
+    // Trashed note files are named <note id>__<file name>. A library database rebuilt from
+    // the files (lost, deleted, restored from an old backup) gets their rows back, under
+    // their old ids, so the trash still shows them and a restore still works.
+    const QString trash = trashDir();
+    const QByteArray trashBytes = QFile::encodeName(trash);
+    DIR *dir = opendir(trashBytes.constData());
+    if (!dir) {
+        if (errno != ENOENT)
+            report.skipped.push_back({trash, QStringLiteral("cannot list %1: %2")
+                                                 .arg(trash, QString::fromLocal8Bit(std::strerror(errno)))});
+        return;
+    }
+    QStringList names;
+    while (dirent *e = readdir(dir)) {
+        const QByteArray raw(e->d_name);
+        if (raw.startsWith('.') || !files::isValidUtf8(raw))
+            continue;
+        names << QString::fromUtf8(raw);
+    }
+    closedir(dir);
+    names.sort();
+    for (const QString &name : names) {
+        const qsizetype sep = name.indexOf(QStringLiteral("__"));
+        if (sep != 36 || !isMarkdownName(name) || name.size() <= sep + 2)
+            continue;
+        const QString id = name.left(sep);
+        const QString abs = trash + QLatin1Char('/') + name;
+        const QFileInfo info(abs);
+        if (!isUuid(id) || !info.isFile() || info.isSymLink() || pathKnown(abs) || idKnown(id))
+            continue;
+        const auto bytes = readFile(abs);
+        const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
+        if (!text)
+            continue;
+        insert(abs, id, *bytes, *text);
+        ++report.trashRestored;
+    }
 }
 
 } // namespace quillon

@@ -16,12 +16,44 @@
 // "_1", "_2", … before its extension.
 #include <QString>
 
+#include <QByteArray>
+
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "data/models.h"
+#include "util/errors.h"
 
 namespace quillon {
+
+// What a rescan did, and what it could not look at. Skipped files and directories keep
+// their rows: a file that cannot be read is never taken for a deleted one.
+struct RescanReport {
+    struct Skipped {
+        QString path;   // absolute
+        QString reason; // the system's reason or "not valid UTF-8 text"
+    };
+    int foldersAdded = 0;
+    int foldersRemoved = 0;
+    int notesAdded = 0;
+    int notesUpdated = 0; // changed outside the application: title, tags and search refreshed
+    int notesMoved = 0;
+    int trashRestored = 0; // trash rows rebuilt from .trash
+    std::vector<Skipped> skipped;
+};
+
+// A save whose text reached the file while a later step failed (database, history, search
+// index). note is what the row holds when the database step succeeded.
+class PartialSaveError : public Error {
+public:
+    PartialSaveError(Note note, const QString &message) : Error(message), note_(std::move(note)) {}
+    const Note &note() const { return note_; }
+
+private:
+    Note note_;
+};
 
 class AppDb;
 class NotesRepo;
@@ -78,9 +110,13 @@ public:
     // Rebases stored paths of a library copied from elsewhere and drops rows of live notes
     // whose files are gone. Logs nothing and leaves the search index to reconcile.
     void repairPaths();
-    // Adds rows for unknown folders and Markdown files, corrects the folder of known notes and
-    // drops folder rows whose directory is gone. Never deletes a note row or moves a file.
-    void rescan();
+    // Adds rows for unknown folders and Markdown files, corrects the folder of known notes,
+    // refreshes title, first line, tags and search entry of notes whose files changed since
+    // they were last seen (size and modification time, the content hash when in doubt),
+    // rebuilds trash rows from .trash, and drops folder rows whose directory is gone. Files and
+    // directories that cannot be read are skipped and reported; the walk goes on. Never
+    // deletes a note row or moves a file.
+    RescanReport rescan();
 
     // Paths.
     QString libraryRoot() const;
@@ -102,6 +138,15 @@ private:
     Folder relocateFolder(const Folder &folder, const std::optional<QString> &newParentId, const QString &newPath,
                           const QString &newName);
     void writeNote(const QString &path, const QString &text);
+    // Remembers what the file of a note looks like now (size, time, hash of bytes).
+    void recordFile(const QString &noteId, const QString &path, const QByteArray &bytes);
+    void restoreTrashedFiles(const QString &noteId, const QString &dir);
+    void rebuildTrashRows(
+        RescanReport &report, const std::function<bool(const QString &)> &pathKnown,
+        const std::function<bool(const QString &)> &idKnown,
+        const std::function<void(const QString &, const QString &, const QByteArray &, const QString &)> &insert,
+        const std::function<std::optional<QByteArray>(const QString &)> &readFile,
+        const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode);
     int trashUntrackedNotesUnder(const QString &absDir);
 
     AppDb &db_;

@@ -1,9 +1,12 @@
 #include "data/note_text.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "util/errors.h"
+
+#include <optional>
 
 namespace quillon::notetext {
 
@@ -48,21 +51,141 @@ QString trim(const QString &s)
     return s.mid(b, e - b);
 }
 
+namespace {
+
+// The line starting at `from` (without its "\n") and where the next one starts.
+QString lineAt(const QString &s, qsizetype from, qsizetype *next)
+{
+    qsizetype nl = s.indexOf(QLatin1Char('\n'), from);
+    if (nl < 0)
+        nl = s.size();
+    *next = nl + 1;
+    return s.mid(from, nl - from);
+}
+
+QString unquote(QString v)
+{
+    v = trim(v);
+    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))))) {
+        const QChar q = v.at(0);
+        v = v.mid(1, v.size() - 2);
+        if (q == QLatin1Char('"'))
+            v.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        else
+            v.replace(QStringLiteral("''"), QStringLiteral("'"));
+    }
+    return v;
+}
+
+// A YAML front-matter block ("---" line, fields, "---" or "..." line) at the start of s: its
+// `title:` value (maybe empty) and where the text after the block starts; none when s does
+// not begin with a closed block.
+std::optional<std::pair<QString, qsizetype>> frontMatter(const QString &s)
+{
+    qsizetype pos = 0;
+    if (trim(lineAt(s, 0, &pos)) != QStringLiteral("---") || !s.startsWith(QStringLiteral("---")))
+        return std::nullopt;
+    static const QRegularExpression titleField(QStringLiteral("^[Tt]itle\\s*:(.*)$"));
+    QString title;
+    while (pos < s.size()) {
+        qsizetype next = 0;
+        const QString line = lineAt(s, pos, &next);
+        const QString t = trim(line);
+        if (t == QStringLiteral("---") || t == QStringLiteral("..."))
+            return std::make_pair(title, next);
+        if (title.isEmpty()) {
+            const auto m = titleField.match(line);
+            if (m.hasMatch()) {
+                const QString v = unquote(m.captured(1));
+                // Block scalars ("|", ">") and empty values give no title.
+                if (!v.startsWith(QLatin1Char('|')) && !v.startsWith(QLatin1Char('>')))
+                    title = v;
+            }
+        }
+        pos = next;
+    }
+    return std::nullopt;
+}
+
+// Removes leading blank space and HTML comments ("<!-- … -->"); an unclosed comment is kept.
+QString skipComments(QString s)
+{
+    for (;;) {
+        s = trimStart(s);
+        if (!s.startsWith(QStringLiteral("<!--")))
+            return s;
+        const qsizetype end = s.indexOf(QStringLiteral("-->"), 4);
+        if (end < 0)
+            return s;
+        s = s.mid(end + 3);
+    }
+}
+
+// When the whole line is images and links (badges included), their texts joined by " "
+// (maybe ""); none otherwise.
+std::optional<QString> linkTexts(const QString &line)
+{
+    static const QRegularExpression token(
+        QStringLiteral("\\G\\s*(?:\\[!\\[([^\\]]*)\\]\\([^)]*\\)\\]\\([^)]*\\)|!?\\[([^\\]]*)\\]\\([^)]*\\))"));
+    QStringList texts;
+    qsizetype pos = 0;
+    bool any = false;
+    for (;;) {
+        const auto m = token.match(line, pos);
+        if (!m.hasMatch() || m.capturedLength() == 0)
+            break;
+        any = true;
+        const QString t = trim(m.captured(1).isNull() ? m.captured(2) : m.captured(1));
+        if (!t.isEmpty())
+            texts << t;
+        pos = m.capturedEnd();
+    }
+    if (!any || !trim(line.mid(pos)).isEmpty())
+        return std::nullopt;
+    return texts.join(QLatin1Char(' '));
+}
+
+QString stripHeading(const QString &line)
+{
+    qsizetype i = 0;
+    if (!line.startsWith(QLatin1Char('#')))
+        return line;
+    while (i < line.size() && line.at(i) == QLatin1Char('#'))
+        ++i;
+    while (i < line.size() && isWhite(line.at(i).unicode()))
+        ++i;
+    return line.mid(i);
+}
+
+} // namespace
+
 QString firstLine(const QString &text)
 {
     QString s = trimStart(text);
-    const qsizetype nl = s.indexOf(QLatin1Char('\n'));
-    if (nl >= 0)
-        s.truncate(nl);
-    qsizetype i = 0;
-    if (i < s.size() && s.at(0) == QLatin1Char('#')) {
-        while (i < s.size() && s.at(i) == QLatin1Char('#'))
-            ++i;
-        while (i < s.size() && isWhite(s.at(i).unicode()))
-            ++i;
-        s = s.mid(i);
+    // Front matter as Obsidian, Jekyll and Hugo notes carry it: its title wins, else the
+    // text after the block is what the note begins with. The file itself is never changed.
+    if (const auto fm = frontMatter(s)) {
+        if (!trim(fm->first).isEmpty())
+            return cut(trim(fm->first), 200);
+        s = s.mid(fm->second);
     }
-    return cut(trim(s), 200);
+    s = skipComments(s);
+    // A first line that is only a picture or a link stands for its text; one whose links
+    // have no text at all gives way to the next line (a few at most).
+    for (int guard = 0; guard < 8; ++guard) {
+        qsizetype next = 0;
+        const QString line = trim(stripHeading(lineAt(s, 0, &next)));
+        const auto texts = linkTexts(line);
+        if (!texts)
+            return cut(line, 200);
+        if (!texts->isEmpty())
+            return cut(trim(*texts), 200);
+        if (next >= s.size())
+            return {};
+        s = skipComments(s.mid(next));
+    }
+    return {};
 }
 
 QString titleFor(const QString &line) { return line.isEmpty() ? QStringLiteral("Untitled") : line; }

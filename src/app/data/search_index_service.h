@@ -51,6 +51,10 @@ public:
 
     // True after a change or a merge that has not reached the cloud yet. Memory only.
     bool uploadPending() const { return db_.uploadPending(); }
+    // The flag handed between the interface thread's instance and the library worker's
+    // over the same file: the worker's changes are pushed by the interface thread.
+    bool takeUploadPending() { return db_.takeDirty(); }
+    void markUploadPending() { db_.markDirty(); }
 
     // As HistoryService: merge the first connected cloud's copy (the entry with the greater
     // updated_at wins; a tie keeps the local one), then upload. Never fails.

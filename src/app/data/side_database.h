@@ -37,6 +37,13 @@ public:
 
     bool uploadPending() const { return uploadPending_; }
     void markDirty();
+    // Answers the flag and clears it: another instance over the same file takes it over.
+    bool takeDirty()
+    {
+        const bool was = uploadPending_;
+        uploadPending_ = false;
+        return was;
+    }
 
     // The cloud exchange with the first connected storage in clouds. merge runs with the
     // downloaded copy attached as "remote", inside one transaction. Never throws.

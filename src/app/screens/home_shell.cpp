@@ -151,6 +151,7 @@ void HomeShell::setTabIndex(int index)
     auto *column = static_cast<QVBoxLayout *>(content_->layout());
     auto *next = new NavigationStack(buildTabBody(), content_);
     column->replaceWidget(tabStack_, next);
+    tabStack_->hide(); // an editor on it saves as it is hidden
     tabStack_->deleteLater();
     tabStack_ = next;
 }

@@ -1,5 +1,7 @@
 #include "screens/note_editor_screen.h"
 
+#include <QHideEvent>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -71,21 +73,20 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
 
 NoteEditorScreen::~NoteEditorScreen()
 {
-    // Going away saves; there is no one left to tell about a failure but the log.
-    if (!note_ || note_->locked || !source_)
-        return;
-    const QString text = source_->toPlainText();
-    if (text == savedText_)
-        return;
-    try {
-        state_.library().saveBody(*note_, text);
-        if (onChanged_)
-            onChanged_();
-    } catch (...) {
-        std::printf("[editor] could not save %s on close: %s\n", qUtf8Printable(note_->filePath),
-                    qUtf8Printable(currentExceptionText()));
+    // Saving happens while the page is still whole: on leaving (close), when it is hidden or
+    // popped (hideEvent) and when the application quits. A destructor runs when the services
+    // and the views it would tell may already be gone, so it only says what was not saved.
+    if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_) {
+        std::printf("[editor] %s was closed with changes that could not be saved\n", qUtf8Printable(note_->filePath));
         std::fflush(stdout);
     }
+}
+
+void NoteEditorScreen::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous())
+        save();
+    QWidget::hideEvent(event);
 }
 
 void NoteEditorScreen::buildUi()
@@ -491,6 +492,9 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
 
 void NoteEditorScreen::close()
 {
+    // Leaving saves first; a failed save keeps the page open with the text and the message.
+    if (!save())
+        return;
     if (onClosed_) {
         onClosed_();
         return;

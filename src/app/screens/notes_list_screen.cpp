@@ -119,6 +119,8 @@ NotesListScreen::NotesListScreen(AppState &state, NotesListContext context, QWid
         connect(context_.split, &NotesSplitView::changed, this, &NotesListScreen::followSplit);
     }
     showState();
+    // A notice the launch raised before this screen existed is shown once it is placed.
+    QMetaObject::invokeMethod(this, [this] { onStateChanged(); }, Qt::QueuedConnection);
     if (lastReveal_)
         revealNote(lastReveal_->noteId);
     else
@@ -473,8 +475,8 @@ QCoro::Task<void> NotesListScreen::revealNote(QString noteId)
     query_.clear();
     debounce_->stop();
     folderPath_ = std::move(chain);
-    co_await reload();
     QPointer<NotesListScreen> self(this);
+    co_await reload();
     if (self) {
         const int row = model_->rowOfNote(noteId);
         if (row >= 0)
@@ -484,6 +486,20 @@ QCoro::Task<void> NotesListScreen::revealNote(QString noteId)
 
 void NotesListScreen::onStateChanged()
 {
+    // Files the rescan could not read keep their notes in the list; the user is told which
+    // ones and why, once per change of that list.
+    const QStringList &unreadable = state_.unreadableFiles();
+    if (unreadable != unreadableSeen_) {
+        unreadableSeen_ = unreadable;
+        if (!unreadable.isEmpty()) {
+            QStringList shown = unreadable.mid(0, 5);
+            if (unreadable.size() > shown.size())
+                shown << QStringLiteral("… and %1 more").arg(unreadable.size() - shown.size());
+            Snackbar::show(this, QStringLiteral("%1 item(s) of the library could not be read and were skipped:\n%2")
+                                     .arg(unreadable.size())
+                                     .arg(shown.join(QLatin1Char('\n'))));
+        }
+    }
     const auto last = state_.lastSyncAt();
     if (last == lastSyncSeen_)
         return;
@@ -703,26 +719,36 @@ QCoro::Task<void> NotesListScreen::deleteCurrent()
 
 QCoro::Task<void> NotesListScreen::importPaths(QStringList paths)
 {
+    // Taken before the first wait: after it the screen may be gone, and only these copies
+    // (and the application state, which outlives every screen) are used until it is checked.
     QPointer<NotesListScreen> self(this);
+    AppState &state = state_;
     const auto folderId = currentFolderId();
-    LibraryStorage &library = state_.library();
-    int count = 0;
+    QStringList markdown;
     for (const QString &path : paths) {
         const QString lower = path.toLower();
-        if (!lower.endsWith(QStringLiteral(".md")) && !lower.endsWith(QStringLiteral(".markdown")))
-            continue;
-        try {
-            auto import = [&library, path, folderId] { return library.importMarkdownFile(path, folderId); };
-            auto importing = state_.syncLock().synchronized(import);
-            co_await std::move(importing);
+        if (lower.endsWith(QStringLiteral(".md")) || lower.endsWith(QStringLiteral(".markdown")))
+            markdown << path;
+    }
+    auto importing = state.importMarkdownFiles(markdown, folderId);
+    const auto results = co_await std::move(importing);
+    int count = 0;
+    QStringList failed;
+    for (const auto &r : results) {
+        if (r.note) {
             ++count;
-        } catch (...) {
-            std::printf("[import] skipped %s: %s\n", qUtf8Printable(path), qUtf8Printable(currentExceptionText()));
+        } else {
+            failed << r.error;
+            std::printf("[import] skipped %s: %s\n", qUtf8Printable(r.path), qUtf8Printable(r.error));
         }
     }
+    std::fflush(stdout);
     if (!self)
         co_return;
-    Snackbar::show(this, AppL10n::of().importedCount(QString::number(count)));
+    QString message = AppL10n::of().importedCount(QString::number(count));
+    if (!failed.isEmpty())
+        message += QStringLiteral("\n") + failed.join(QLatin1Char('\n'));
+    Snackbar::show(this, message);
     co_await reload();
 }
 

@@ -121,6 +121,7 @@ private:
     std::optional<QString> error_;
     int reloadSeq_ = 0;
     std::optional<int64_t> lastSyncSeen_;
+    QStringList unreadableSeen_;
     int lastTick_ = 0;
     std::optional<RevealRequest> lastReveal_;
 

@@ -140,6 +140,7 @@ void NotesSplitView::rebuild()
         // A new section starts a new stack; the pages pushed in the old one go with it.
         if (rightStack_) {
             rightLayout_->removeWidget(rightStack_);
+            rightStack_->hide(); // an editor on it saves as it is hidden
             rightStack_->deleteLater();
         }
         rightStack_ = new NavigationStack(buildRightPane(), rightLayout_->parentWidget());

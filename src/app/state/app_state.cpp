@@ -9,6 +9,7 @@
 #include "data/folders_repo.h"
 #include "data/history_service.h"
 #include "data/library_storage.h"
+#include "data/library_worker.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
@@ -41,6 +42,7 @@ SearchIndexService &AppState::searchIndex() const { return required(searchIndex_
 SyncManager &AppState::sync() const { return required(sync_, "sync"); }
 
 LibraryStorage &AppState::library() const { return required(library_, "library"); }
+LibraryWorker &AppState::worker() const { return required(worker_, "worker"); }
 
 QCoro::Task<void> AppState::bootstrap()
 {
@@ -119,38 +121,73 @@ QCoro::Task<void> AppState::launch()
     yandexConnected_ = yandex && !yandex->isEmpty();
     const auto gAccess = co_await credentials_->read(QStringLiteral("gdrive_access"));
     googleConnected_ = gAccess && !gAccess->isEmpty();
-    // 11. Started: trash expiry. It runs from the event loop once the launch has moved on,
-    // and its failure never reaches the launch.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            library_->cleanupExpiredTrash();
-        } catch (...) {
-            std::printf("[bootstrap] trash expiry: %s\n", currentExceptionText().toUtf8().constData());
-            std::fflush(stdout);
-        }
-    });
-    // 13. Path repair, then rescan, under the sync lock.
+    // The library worker: its own connections over the same library directory. What it
+    // logs or indexes is pushed to the cloud by this thread's services.
+    worker_ = std::make_unique<LibraryWorker>(
+        *db_.libraryRoot(), [this] { history_->markUploadPending(); }, [this] { searchIndex_->markUploadPending(); });
+    // 11. Started: trash expiry, on the worker; its failure never reaches the launch.
+    auto expiry = expireTrash();
+    // 13. Path repair, then rescan, under the sync lock, on the worker: the event loop keeps
+    // painting the splash meanwhile. Jobs of the worker run in order, so the rescan follows
+    // the expiry and the reconciliation follows the rescan.
     try {
-        co_await sync_->locked([this] {
-            library_->repairPaths();
-            library_->rescan();
-        });
+        auto repairAndRescan = [this]() -> QCoro::Task<RescanReport> {
+            auto job = worker_->run([](LibraryWorker::Services &s) {
+                s.library.repairPaths();
+                return s.library.rescan();
+            });
+            co_return co_await std::move(job);
+        };
+        auto repairing = sync_->locked(repairAndRescan);
+        const RescanReport report = co_await std::move(repairing);
+        noteRescan(report);
     } catch (...) {
         std::printf("[bootstrap] library repair: %s\n", currentExceptionText().toUtf8().constData());
         std::fflush(stdout);
     }
     // 14. Started: the search index catches up with notes changed outside the application.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            searchIndex_->reconcile(*notes_, [this](const Note &note) { return library_->readBody(note); });
-        } catch (...) {
-            std::printf("[bootstrap] search index: %s\n", currentExceptionText().toUtf8().constData());
-            std::fflush(stdout);
-        }
-    });
+    auto reconciling = reconcileSearch();
     // 15. Started: the sync on launch. 16. The periodic timer.
     auto launchSync = syncOnLaunch();
     sync_->start();
+    notifyListeners();
+}
+
+QCoro::Task<void> AppState::expireTrash()
+{
+    try {
+        auto job = worker_->run([](LibraryWorker::Services &s) { return s.library.cleanupExpiredTrash(); });
+        co_await std::move(job);
+    } catch (...) {
+        std::printf("[bootstrap] trash expiry: %s\n", currentExceptionText().toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+QCoro::Task<void> AppState::reconcileSearch()
+{
+    try {
+        auto job = worker_->run([](LibraryWorker::Services &s) {
+            return s.search.reconcile(s.notes, [&s](const Note &note) { return s.library.readBody(note); });
+        });
+        co_await std::move(job);
+    } catch (...) {
+        std::printf("[bootstrap] search index: %s\n", currentExceptionText().toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+void AppState::noteRescan(const RescanReport &report)
+{
+    QStringList unreadable;
+    for (const auto &s : report.skipped) {
+        unreadable << s.path + QStringLiteral(": ") + s.reason;
+        std::printf("[library] skipped %s: %s\n", qUtf8Printable(s.path), qUtf8Printable(s.reason));
+    }
+    std::fflush(stdout);
+    if (unreadable == unreadableFiles_)
+        return;
+    unreadableFiles_ = unreadable;
     notifyListeners();
 }
 

@@ -30,6 +30,8 @@ class AttachmentsRepo;
 class HistoryService;
 class SearchIndexService;
 class LibraryStorage;
+class LibraryWorker;
+struct RescanReport;
 class Preferences;
 class CredentialStore;
 class CloudStorage;
@@ -58,6 +60,9 @@ public:
     HistoryService &history() const;
     SearchIndexService &searchIndex() const;
     LibraryStorage &library() const;
+    // The thread that runs the library's long work (rescan, repair, reconcile, expiry,
+    // imports) on connections of its own.
+    LibraryWorker &worker() const;
     Preferences *prefs() const { return prefs_.get(); }
     CredentialStore *credentials() const { return credentials_.get(); }
 
@@ -121,6 +126,21 @@ public:
     QCoro::Task<Note> duplicateNote(Note note);
     // The sync engine's lock: file operations on the library under it never overlap a sync run.
     AsyncLock &syncLock();
+    // Imports Markdown files into a folder (none: the library directory) one at a time on the
+    // library worker, each under the sync lock. Answers per file the new note or the error
+    // text, in the order given.
+    struct ImportResult {
+        QString path;
+        std::optional<Note> note;
+        QString error;
+    };
+    QCoro::Task<std::vector<ImportResult>> importMarkdownFiles(QStringList paths, std::optional<QString> folderId);
+    // Rescans the library on the worker, without the sync lock (the profile's command).
+    QCoro::Task<RescanReport> rescanLibrary();
+
+    // Files and directories of the library that the last rescan could not read, each as
+    // "path: reason". Screens show them as a notice; empty when all were read.
+    const QStringList &unreadableFiles() const { return unreadableFiles_; }
 
 Q_SIGNALS:
     void changed();
@@ -133,6 +153,9 @@ private:
     void createDataServices();
     void readSettings();
     QCoro::Task<void> syncOnLaunch();
+    QCoro::Task<void> expireTrash();
+    QCoro::Task<void> reconcileSearch();
+    void noteRescan(const RescanReport &report);
 
     AppDb &db_;
     std::unique_ptr<NotesRepo> notes_;
@@ -142,6 +165,8 @@ private:
     std::unique_ptr<HistoryService> history_;
     std::unique_ptr<SearchIndexService> searchIndex_;
     std::unique_ptr<LibraryStorage> library_;
+    std::unique_ptr<LibraryWorker> worker_;
+    QStringList unreadableFiles_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
     std::unique_ptr<CloudStorage> folderStorage_;

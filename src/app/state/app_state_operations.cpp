@@ -7,6 +7,7 @@
 
 #include "data/attachments_repo.h"
 #include "data/library_storage.h"
+#include "data/library_worker.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "sync/sync_manager.h"
@@ -71,6 +72,44 @@ QCoro::Task<Note> AppState::duplicateNote(Note note)
     auto copy = [this, note] { return library().duplicateNote(note, attachments()); };
     auto copying = syncLock().synchronized(copy);
     co_return co_await std::move(copying);
+}
+
+} // namespace quillon
+
+namespace quillon {
+
+QCoro::Task<std::vector<AppState::ImportResult>> AppState::importMarkdownFiles(QStringList paths,
+                                                                              std::optional<QString> folderId)
+{
+    // Everything used after a wait is a local copy or this object's own service, which
+    // lives as long as the process.
+    std::vector<ImportResult> results;
+    LibraryWorker &w = worker();
+    for (const QString &path : paths) {
+        ImportResult r{path, std::nullopt, {}};
+        try {
+            auto import = [&w, path, folderId]() -> QCoro::Task<Note> {
+                auto job = w.run([path, folderId](LibraryWorker::Services &s) {
+                    return s.library.importMarkdownFile(path, folderId);
+                });
+                co_return co_await std::move(job);
+            };
+            auto importing = syncLock().synchronized(import);
+            r.note = co_await std::move(importing);
+        } catch (...) {
+            r.error = currentExceptionText();
+        }
+        results.push_back(std::move(r));
+    }
+    co_return results;
+}
+
+QCoro::Task<RescanReport> AppState::rescanLibrary()
+{
+    auto job = worker().run([](LibraryWorker::Services &s) { return s.library.rescan(); });
+    RescanReport report = co_await std::move(job);
+    noteRescan(report);
+    co_return report;
 }
 
 } // namespace quillon

@@ -1,8 +1,10 @@
 #include "util/dir_walk.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,63 +26,132 @@ struct DirCloser {
     }
 };
 
-EntryKind kindOf(const QByteArray &fullPath, unsigned char type)
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool endsWithNoCase(const char *name, const QByteArray &suffix)
 {
-    switch (type) {
-    case DT_DIR:
-        return EntryKind::Directory;
-    case DT_REG:
-        return EntryKind::File;
-    case DT_UNKNOWN: {
-        struct stat st;
-        if (lstat(fullPath.constData(), &st) != 0)
-            return EntryKind::Other;
-        if (S_ISDIR(st.st_mode))
-            return EntryKind::Directory;
-        if (S_ISREG(st.st_mode))
-            return EntryKind::File;
-        return EntryKind::Other;
-    }
-    default:
-        return EntryKind::Other;
-    }
+    const size_t n = std::strlen(name);
+    const size_t s = size_t(suffix.size());
+    return s > 0 && n >= s && strncasecmp(name + n - s, suffix.constData(), s) == 0;
 }
 
-void walkDir(const QByteArray &root, const QByteArray &relDir,
-             const std::function<void(const QString &, EntryKind)> &visit)
-{
-    const QByteArray dirPath = relDir.isEmpty() ? root : root + '/' + relDir;
-    DirCloser dir{opendir(dirPath.constData())};
-    if (!dir.d)
-        throw Error(QStringLiteral("cannot list %1: %2")
-                        .arg(QFile::decodeName(dirPath), QString::fromLocal8Bit(std::strerror(errno))));
-    std::vector<QByteArray> subdirs;
-    errno = 0;
-    while (dirent *e = readdir(dir.d)) {
-        if (e->d_name[0] == '.') // ".", ".." and every hidden entry
-            continue;
-        const QByteArray rel = relDir.isEmpty() ? QByteArray(e->d_name) : relDir + '/' + e->d_name;
-        const EntryKind kind = kindOf(root + '/' + rel, e->d_type);
-        visit(QFile::decodeName(rel), kind);
-        if (kind == EntryKind::Directory)
-            subdirs.push_back(rel);
+class Walker {
+public:
+    Walker(const QByteArray &root, const std::function<void(const WalkEntry &)> &visit, const WalkOptions &options)
+        : root_(root), visit_(visit), options_(options)
+    {
     }
-    if (errno != 0)
-        throw Error(QStringLiteral("cannot list %1: %2")
-                        .arg(QFile::decodeName(dirPath), QString::fromLocal8Bit(std::strerror(errno))));
-    // Children are entered after their parent's listing is closed, so deep trees never hold
-    // more than one directory handle open.
-    closedir(dir.d);
-    dir.d = nullptr;
-    for (const QByteArray &sub : subdirs)
-        walkDir(root, sub, visit);
-}
+
+    void walk(const QByteArray &relDir)
+    {
+        const QByteArray dirPath = relDir.isEmpty() ? root_ : root_ + '/' + relDir;
+        DirCloser dir{opendir(dirPath.constData())};
+        if (!dir.d) {
+            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(dirPath), systemReason(errno)));
+            return;
+        }
+        const int fd = dirfd(dir.d);
+        std::vector<QByteArray> subdirs;
+        errno = 0;
+        while (dirent *e = readdir(dir.d)) {
+            if (e->d_name[0] == '.') // ".", ".." and every hidden entry
+                continue;
+            const QByteArray rel = relDir.isEmpty() ? QByteArray(e->d_name) : relDir + '/' + e->d_name;
+            if (!isValidUtf8(QByteArray::fromRawData(e->d_name, qsizetype(std::strlen(e->d_name))))) {
+                problem(rel, QStringLiteral("the name of %1 is not valid UTF-8").arg(QFile::decodeName(dirPath + '/' + e->d_name)));
+                errno = 0;
+                continue;
+            }
+            WalkEntry entry;
+            entry.kind = kindOf(fd, e);
+            const bool wantStamp = entry.kind == EntryKind::File && endsWithNoCase(e->d_name, options_.statSuffix);
+            if (wantStamp) {
+                struct stat st;
+                if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno != ENOENT) // gone since the listing: nothing to report
+                        problem(rel, QStringLiteral("cannot read %1: %2")
+                                         .arg(QFile::decodeName(dirPath + '/' + e->d_name), systemReason(errno)));
+                    errno = 0;
+                    continue;
+                }
+                entry.stamp = FileStamp{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 +
+                                                                      int64_t(st.st_mtim.tv_nsec)};
+            }
+            entry.rel = QString::fromUtf8(rel);
+            visit_(entry);
+            if (entry.kind == EntryKind::Directory)
+                subdirs.push_back(rel);
+            errno = 0;
+        }
+        if (errno != 0)
+            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(dirPath), systemReason(errno)));
+        // Children are entered after their parent's listing is closed, so deep trees never
+        // hold more than one directory handle open.
+        closedir(dir.d);
+        dir.d = nullptr;
+        for (const QByteArray &sub : subdirs)
+            walk(sub);
+    }
+
+private:
+    static EntryKind kindOf(int dirFd, const dirent *e)
+    {
+        switch (e->d_type) {
+        case DT_DIR:
+            return EntryKind::Directory;
+        case DT_REG:
+            return EntryKind::File;
+        case DT_UNKNOWN: {
+            struct stat st;
+            if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return EntryKind::Other;
+            if (S_ISDIR(st.st_mode))
+                return EntryKind::Directory;
+            if (S_ISREG(st.st_mode))
+                return EntryKind::File;
+            return EntryKind::Other;
+        }
+        default:
+            return EntryKind::Other;
+        }
+    }
+
+    void problem(const QByteArray &rel, const QString &reason)
+    {
+        if (rel.isEmpty() || !options_.onProblem)
+            throw Error(reason);
+        options_.onProblem(WalkProblem{QString::fromUtf8(rel), reason});
+    }
+
+    QByteArray root_;
+    const std::function<void(const WalkEntry &)> &visit_;
+    const WalkOptions &options_;
+};
 
 } // namespace
 
+bool isValidUtf8(const QByteArray &bytes)
+{
+    bool ascii = true;
+    for (char c : bytes)
+        ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+    if (ascii)
+        return true;
+    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    (void)dec.decode(bytes);
+    return !dec.hasError();
+}
+
+void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,
+                 const WalkOptions &options)
+{
+    Walker(QFile::encodeName(root), visit, options).walk(QByteArray());
+}
+
 void walkVisible(const QString &root, const std::function<void(const QString &, EntryKind)> &visit)
 {
-    walkDir(QFile::encodeName(root), QByteArray(), visit);
+    const std::function<void(const WalkEntry &)> adapter = [&](const WalkEntry &e) { visit(e.rel, e.kind); };
+    walkVisible(root, adapter, WalkOptions{});
 }
 
 } // namespace quillon::files

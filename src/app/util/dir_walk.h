@@ -1,18 +1,57 @@
 #pragma once
 // A recursive directory listing that never follows links and never enters hidden
 // directories, yielding each directory before its contents.
+#include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quillon::files {
 
 enum class EntryKind { Directory, File, Other };
 
-// Calls visit(relative path, kind) for every entry below root whose own name and whose
-// directories' names do not begin with "."; relative paths use "/". Symbolic links and
-// special files are reported as Other and never entered. Throws Error when a directory
-// cannot be listed; visit may throw to stop the walk.
+// Size and modification time of a file as the walk saw them.
+struct FileStamp {
+    int64_t size = 0;
+    int64_t mtimeNs = 0; // ns since the Unix epoch
+    bool operator==(const FileStamp &) const = default;
+};
+
+struct WalkEntry {
+    QString rel; // relative to the root, "/"-separated
+    EntryKind kind = EntryKind::Other;
+    // Set for files whose name ends with WalkOptions::statSuffix.
+    std::optional<FileStamp> stamp;
+};
+
+// Something the walk could not look at: a directory that cannot be listed, or an entry
+// whose name is not valid UTF-8 (it could not be named again to open it).
+struct WalkProblem {
+    QString rel;    // relative path as far as it can be shown
+    QString reason; // the system's reason, or why the name is unusable
+};
+
+struct WalkOptions {
+    // Files whose name ends with this ASCII suffix (any letter case) are stat'ed and their
+    // size and modification time reported; empty: none are.
+    QByteArray statSuffix;
+    // Each caller chooses what a problem means. Unset: the walk throws Error at the first
+    // problem (a listing that fails is never an empty listing). Set: the problem is handed
+    // here, the entry is left out and the walk goes on with the rest. The root itself that
+    // cannot be listed always throws.
+    std::function<void(const WalkProblem &)> onProblem;
+};
+
+// Calls visit for every entry below root whose own name and whose directories' names do not
+// begin with "."; relative paths use "/". Symbolic links and special files are reported as
+// Other and never entered. visit may throw to stop the walk.
+void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,
+                 const WalkOptions &options);
 void walkVisible(const QString &root, const std::function<void(const QString &rel, EntryKind kind)> &visit);
+
+// True when bytes are well-formed UTF-8 (file names on Linux are bytes).
+bool isValidUtf8(const QByteArray &bytes);
 
 } // namespace quillon::files
