@@ -9,6 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -18,10 +24,12 @@
 #include "data/folders_repo.h"
 #include "data/history_service.h"
 #include "data/library_storage.h"
+#include "data/library_worker.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "generator/library_generator.h"
+#include "util/async_lock.h"
 
 using namespace quillon;
 using quillon::bench::LibraryGenerator;
@@ -94,13 +102,135 @@ void runShell(benchmark::State &state, const QString &script)
 
 QString quoted(const QString &s) { return QLatin1Char('\'') + QString(s).replace('\'', "'\\''") + QLatin1Char('\''); }
 
+// The generator writes rows but no fingerprints, so the first rescan reads every file once;
+// files written within the last 2 s are read once more by the next one (their time cannot
+// yet be trusted). After that a rescan reads nothing.
+void settle(Fixture &f)
+{
+    f.lib->rescan();
+    QThread::msleep(2100);
+    f.lib->rescan();
+}
+
 void BM_RescanUnchanged(benchmark::State &state)
 {
     Fixture &f = library(int(state.range(0)));
-    f.lib->rescan(); // settle: the generator's rows already match, this only warms caches
+    settle(f);
     for (auto _ : state)
         f.lib->rescan();
     state.counters["notes"] = double(state.range(0));
+}
+
+// The command-line companion's unchanged rescan, process start and database open included.
+void BM_CtlRescanUnchanged(benchmark::State &state)
+{
+    Fixture &f = library(int(state.range(0)));
+    settle(f);
+    const QString script = QStringLiteral("%1 --library %2 rescan >/dev/null")
+                               .arg(quoted(QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl")),
+                                    quoted(f.root));
+    for (auto _ : state)
+        runShell(state, script);
+}
+
+// 1 % of the notes edited by another editor since the last rescan.
+void BM_RescanOnePercentEdited(benchmark::State &state)
+{
+    Fixture &f = library(int(state.range(0)));
+    settle(f);
+    const auto live = f.notes->listActive();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (size_t i = size_t(round); i < live.size(); i += 100) {
+            QFile file(live[i].filePath);
+            if (file.open(QIODevice::Append))
+                file.write(QByteArray("\nedited elsewhere ") + QByteArray::number(round) + '\n');
+        }
+        state.ResumeTiming();
+        const RescanReport r = f.lib->rescan();
+        state.counters["updated"] = double(r.notesUpdated);
+    }
+}
+
+// find(1) listing the files changed since a reference file, on a tree where 1 % changed.
+void BM_FindNewer(benchmark::State &state)
+{
+    Fixture &f = library(int(state.range(0)));
+    const QString ref = f.root + QStringLiteral("/../newer-ref");
+    QFile(ref).open(QIODevice::WriteOnly);
+    const auto live = f.notes->listActive();
+    for (size_t i = 50; i < live.size(); i += 100) {
+        QFile file(live[i].filePath);
+        if (file.open(QIODevice::Append))
+            file.write("\nedited for find\n");
+    }
+    const QString script =
+        QStringLiteral("find %1 -name '.*' -prune -o -type f -iname '*.md' -newer %2 -print >/dev/null")
+            .arg(quoted(f.root), quoted(ref));
+    for (auto _ : state)
+        runShell(state, script);
+    f.lib->rescan();
+}
+
+// The longest pause of the event loop (a 16 ms heartbeat) while the launch's library work
+// runs: trash expiry, path repair and rescan under the sync lock, then the search index's
+// reconciliation. A freshly generated library is a first launch: every file is read and
+// every note indexed. mode 0: on the library worker; mode 1: on the event loop itself.
+void BM_LaunchLibraryStall(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool inline_ = state.range(1) == 1;
+    const QString root = benchDir().path() + QStringLiteral("/launch%1-%2/quillon_library").arg(count).arg(inline_);
+    LibraryGenerator::generate(root, {.notes = count});
+    for (auto _ : state) {
+        QElapsedTimer sinceBeat;
+        qint64 longest = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(16);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceBeat.restart());
+        });
+        sinceBeat.start();
+        heartbeat.start();
+        QElapsedTimer wall;
+        wall.start();
+        if (inline_) {
+            Fixture f;
+            f.root = root;
+            f.open();
+            // Nothing else runs on the loop meanwhile: the whole work is one stall.
+            f.lib->cleanupExpiredTrash();
+            f.lib->repairPaths();
+            f.lib->rescan();
+            f.search->reconcile(*f.notes, [&](const Note &n) { return f.lib->readBody(n); });
+            longest = std::max(longest, wall.elapsed());
+        } else {
+            LibraryWorker worker(root);
+            AsyncLock lock;
+            auto launch = [&]() -> QCoro::Task<void> {
+                auto expiry = worker.run([](LibraryWorker::Services &s) { return s.library.cleanupExpiredTrash(); });
+                co_await std::move(expiry);
+                auto repair = [&]() -> QCoro::Task<RescanReport> {
+                    auto job = worker.run([](LibraryWorker::Services &s) {
+                        s.library.repairPaths();
+                        return s.library.rescan();
+                    });
+                    co_return co_await std::move(job);
+                };
+                auto repairing = lock.synchronized(repair);
+                co_await std::move(repairing);
+                auto reconcile = worker.run([](LibraryWorker::Services &s) {
+                    return s.search.reconcile(s.notes, [&s](const Note &n) { return s.library.readBody(n); });
+                });
+                co_await std::move(reconcile);
+            };
+            QCoro::waitFor(launch());
+        }
+        state.counters["wall_ms"] = double(wall.elapsed());
+        state.counters["longest_stall_ms"] = double(longest);
+    }
 }
 
 // The same walk without reading files: every visible *.md name.
@@ -195,7 +325,16 @@ void BM_SaveBody10K(benchmark::State &state)
 void sizes(benchmark::internal::Benchmark *b) { b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 
 BENCHMARK(BM_RescanUnchanged)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CtlRescanUnchanged)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_FindWalk)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_RescanOnePercentEdited)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_FindNewer)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_LaunchLibraryStall)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_RescanFromEmpty)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_FindCat)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_RepairPathsCopied)->Apply(sizes)->Iterations(3);

@@ -24,7 +24,7 @@ TEST(LaunchLibrary, RepairsAndRescansAndIgnoresTheirErrors)
         f.write("# Written by hand\n");
         QFile bad(root + QStringLiteral("/Inbox/later/zz.md"));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write("\xFF not UTF-8"); // fails the rescan at this file; the launch goes on
+        bad.write("\xFF not UTF-8"); // skipped and reported; the rescan and the launch go on
     }
     {
         AppDb db(root);
@@ -45,4 +45,7 @@ TEST(LaunchLibrary, RepairsAndRescansAndIgnoresTheirErrors)
     EXPECT_EQ(note->title, QStringLiteral("Written by hand"));
     EXPECT_TRUE(state.notes().listActive().size() == 1) << "the row of the vanished file is dropped";
     EXPECT_EQ(state.library().readBody(*note), QStringLiteral("# Written by hand\n"));
+    EXPECT_EQ(state.unreadableFiles(),
+              QStringList{root + QStringLiteral("/Inbox/later/zz.md: not valid UTF-8 text")});
+    EXPECT_TRUE(state.folders().byPath(QStringLiteral("Inbox/later"))) << "the walk went on past it";
 }

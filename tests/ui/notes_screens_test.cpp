@@ -431,6 +431,54 @@ TEST_F(NotesScreensTest, EditsAndSavesWithTheShortcutAndFormatsTheSelection)
     }));
 }
 
+TEST_F(NotesScreensTest, TheEditorSavesWhenHiddenNotWhenDestroyed)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("Kept"));
+    auto *editor = showEditor(note.id);
+    QTest::keyClicks(editor->sourceField(), QStringLiteral(" typed"));
+    // Popped: written at once, while the page and everything it uses are still there, not
+    // later when the page is deleted.
+    stack->pop();
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Kept typed"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A page covered by another one saves too.
+    auto *again = showEditor(note.id);
+    QTest::keyClicks(again->sourceField(), QStringLiteral("!"));
+    stack->push(new QWidget);
+    EXPECT_EQ(readFile(note.filePath), QStringLiteral("Kept typed!"));
+}
+
+TEST_F(NotesScreensTest, ScreensGoneDuringTheirWorkAreNotTouchedAfterIt)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("somewhere"));
+    QTemporaryDir src;
+    writeFile(src.filePath(QStringLiteral("dropped.md")), "# Dropped\n");
+
+    // Revealing a note reloads the list; the list goes away while the listing runs.
+    auto *list = showList();
+    list->setListerForTesting([](QString, std::optional<QString>) -> QCoro::Task<NotesListScreen::Listing> {
+        co_await QCoro::sleepFor(50ms);
+        co_return NotesListScreen::Listing{};
+    });
+    auto revealing = list->revealNote(note.id);
+    delete list;
+    QTest::qWait(120);
+
+    // Files dropped on a list that closes before the import finishes are still imported.
+    auto *second = showList();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(src.filePath(QStringLiteral("dropped.md")))});
+    QDropEvent drop(second->dropTarget()->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(second->dropTarget(), &drop);
+    delete second;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto notes = state.notes().listActive();
+        return std::any_of(notes.begin(), notes.end(), [](const Note &n) { return n.title == QLatin1String("Dropped"); });
+    }));
+    QTest::qWait(50);
+}
+
 TEST_F(NotesScreensTest, ALockedNoteRefusesEditing)
 {
     const Note note = lib().createNote(std::nullopt, QStringLiteral("Keep\nas is"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/temp_home.h"
 #include "sync/local_folder_storage.h"
 #include "util/files.h"
@@ -53,6 +55,22 @@ TEST_F(FolderStorageTest, ListsDirectChildrenWithTimesAndCreatesParentsOnWrite)
     ASSERT_EQ(sub.size(), size_t(1));
     EXPECT_EQ(sub[0].path, QStringLiteral("a/b"));
     EXPECT_EQ(test::run(storage.readFile(QStringLiteral("a/b/c.md"))), QByteArray("deep"));
+}
+
+TEST_F(FolderStorageTest, ANameThatIsNotUtf8IsLeftOutAndSaidSo)
+{
+    test::run(storage.writeFile(QStringLiteral("fine.md"), "ok"));
+    const QByteArray bad = QFile::encodeName(dir) + "/caf\xE9.md";
+    FILE *f = std::fopen(bad.constData(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    ::testing::internal::CaptureStdout();
+    const auto entries = test::run(storage.list(QString()));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(entries.size(), size_t(1));
+    EXPECT_EQ(entries[0].path, QStringLiteral("fine.md"));
+    EXPECT_NE(out.find("[sync] skipped "), std::string::npos) << out;
+    EXPECT_NE(out.find("is not valid UTF-8"), std::string::npos) << out;
 }
 
 TEST_F(FolderStorageTest, MissingItemsAndRepeatedDeletes)

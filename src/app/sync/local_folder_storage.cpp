@@ -7,7 +7,12 @@
 #include <QFileInfo>
 
 #include "sync/sync_paths.h"
+#include "util/dir_walk.h"
 #include "util/files.h"
+
+#include <dirent.h>
+
+#include <cstdio>
 
 namespace quillon {
 
@@ -56,10 +61,23 @@ QCoro::Task<std::vector<RemoteEntry>> LocalFolderStorage::list(QString path)
         throw Error(QStringLiteral("Folder list: no folder %1").arg(path));
     const QFileInfoList infos =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // A name that is not UTF-8 cannot be named again (its decoded form leads nowhere): it is
+    // left out, and said so, rather than skipped without a word.
+    if (DIR *raw = opendir(QFile::encodeName(abs).constData())) {
+        while (dirent *e = readdir(raw)) {
+            const QByteArray name(e->d_name);
+            if (!files::isValidUtf8(name)) {
+                std::printf("[sync] skipped %s/%s: its name is not valid UTF-8\n", QFile::encodeName(abs).constData(),
+                            name.constData());
+                std::fflush(stdout);
+            }
+        }
+        closedir(raw);
+    }
     std::vector<RemoteEntry> out;
     out.reserve(size_t(infos.size()));
     for (const QFileInfo &info : infos) {
-        if (info.isSymLink())
+        if (info.isSymLink() || !QFileInfo::exists(info.absoluteFilePath()))
             continue;
         // A write in progress leaves a hidden temporary file beside its target; it is not an item.
         if (!info.isDir() && !info.isFile())
