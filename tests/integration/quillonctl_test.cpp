@@ -229,16 +229,17 @@ class CtlAsUserTest : public CtlTest {
 protected:
     void SetUp() override
     {
-        if (::geteuid() == 0)
-            wrapper = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups")};
         QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     }
-    void chownAll()
+    // From here on the library belongs to the unprivileged user, who runs every command.
+    void becomeUser()
     {
-        if (::geteuid() == 0)
-            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), root});
+        if (::geteuid() != 0)
+            return;
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), root});
+        wrapper = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")};
     }
 };
 
@@ -246,7 +247,7 @@ TEST_F(CtlAsUserTest, ReadOnlyLibraryCanStillBeListedAndRead)
 {
     const QString id = ok({"new", "# Read me\nbody"});
     ok({"mkdir", "Folder"});
-    chownAll();
+    becomeUser();
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a-w"), root});
     const Result ls = ctl({"ls"});
     EXPECT_EQ(ls.code, 0) << ls.err.toStdString();
@@ -270,7 +271,7 @@ TEST_F(CtlAsUserTest, RescanSkipsAnUnreadableFolderAndGoesOn)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("# " + rel.toUtf8());
     }
-    chownAll();
+    becomeUser();
     QFile::setPermissions(root + QStringLiteral("/closed"), QFileDevice::Permissions());
     const Result r = ctl({"rescan"});
     QFile::setPermissions(root + QStringLiteral("/closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -678,7 +678,6 @@ TEST_F(LibraryTest, RescanSkipsWhatItCannotReadAndReportsIt)
     write(abs(QStringLiteral("z/later.md")), "later");
     const QByteArray badName = QFile::encodeName(abs(QStringLiteral("a"))) + "/caf\xE9.md";
     {
-        QFile f(QFile::decodeName(badName));
         const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "latin-1 name", 12), 12);
@@ -702,9 +701,10 @@ TEST_F(LibraryTest, RescanSkipsWhatItCannotReadAndReportsIt)
     EXPECT_TRUE(reported.join('\n').contains(abs(QStringLiteral("a/bad.md")) + QStringLiteral(" | not valid UTF-8")))
         << reported.join('\n').toStdString();
     EXPECT_TRUE(reported.join('\n').contains(known.filePath + QStringLiteral(" | not valid UTF-8")));
-    EXPECT_TRUE(reported.join('\n').contains(QStringLiteral("is not valid UTF-8"))) << "the file name";
+    EXPECT_TRUE(reported.join(QLatin1Char(10)).contains(QStringLiteral("is not valid UTF-8"))) << reported.join(QLatin1Char(10)).toStdString();
     lib.repairPaths();
     EXPECT_TRUE(notes.byId(known.id));
+    ::unlink(badName.constData()); // a name the temporary directory's cleanup cannot spell
 }
 
 TEST_F(LibraryTest, RescanFollowsEditsMadeOutsideTheApplication)

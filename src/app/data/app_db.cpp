@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <QUrl>
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace quillon {
 
@@ -181,7 +184,16 @@ Database &AppDb::open()
     const QString root = override_ ? QDir(*override_).absolutePath() : defaultLibraryRoot();
     libraryRoot_ = root;
     const QString path = prepareDbPath(root, QStringLiteral("quillon.db"));
-    auto db = openDatabaseFile(path);
+    // A library on a medium nobody may write (or one this user may only read) has no WAL
+    // side files and none can be made beside it: SQLite can read such a file only when told
+    // that nothing will change it while it is open.
+    const QByteArray nativePath = QFile::encodeName(path);
+    const bool cannotWrite = QFile::exists(path) && (::access(nativePath.constData(), W_OK) != 0 ||
+                                                     ::access(QFile::encodeName(root).constData(), W_OK) != 0);
+    const bool noSideFiles = !QFile::exists(path + QStringLiteral("-wal"));
+    auto db = openDatabaseFile(cannotWrite && noSideFiles
+                                   ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1")
+                                   : path);
     // SQLite opens a write-protected file read-only. Such a library (a read-only medium, one
     // the user may only read) can still be listed and read: nothing is written to it here,
     // and later writes fail with SQLite's "attempt to write a readonly database".

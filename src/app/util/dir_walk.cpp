@@ -1,7 +1,6 @@
 #include "util/dir_walk.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -132,14 +131,44 @@ private:
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    bool ascii = true;
-    for (char c : bytes)
-        ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
-    if (ascii)
-        return true;
-    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)dec.decode(bytes);
-    return !dec.hasError();
+    // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing
+    // above U+10FFFF.
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += len;
+    }
+    return true;
 }
 
 void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,
