@@ -435,6 +435,7 @@ TEST_F(NotesScreensTest, TheEditorSavesWhenHiddenNotWhenDestroyed)
 {
     const Note note = lib().createNote(std::nullopt, QStringLiteral("Kept"));
     auto *editor = showEditor(note.id);
+    editor->sourceField()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->sourceField(), QStringLiteral(" typed"));
     // Popped: written at once, while the page and everything it uses are still there, not
     // later when the page is deleted.
@@ -444,6 +445,7 @@ TEST_F(NotesScreensTest, TheEditorSavesWhenHiddenNotWhenDestroyed)
 
     // A page covered by another one saves too.
     auto *again = showEditor(note.id);
+    again->sourceField()->moveCursor(QTextCursor::End);
     QTest::keyClicks(again->sourceField(), QStringLiteral("!"));
     stack->push(new QWidget);
     EXPECT_EQ(readFile(note.filePath), QStringLiteral("Kept typed!"));
@@ -455,8 +457,17 @@ TEST_F(NotesScreensTest, ScreensGoneDuringTheirWorkAreNotTouchedAfterIt)
     QTemporaryDir src;
     writeFile(src.filePath(QStringLiteral("dropped.md")), "# Dropped\n");
 
+    // Lists of their own, outside the navigation stack, deleted as a closed window is.
+    auto standalone = [&] {
+        auto *list = new NotesListScreen(state, {});
+        list->resize(800, 600);
+        list->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }, 2000));
+        return list;
+    };
+
     // Revealing a note reloads the list; the list goes away while the listing runs.
-    auto *list = showList();
+    auto *list = standalone();
     list->setListerForTesting([](QString, std::optional<QString>) -> QCoro::Task<NotesListScreen::Listing> {
         co_await QCoro::sleepFor(50ms);
         co_return NotesListScreen::Listing{};
@@ -466,11 +477,15 @@ TEST_F(NotesScreensTest, ScreensGoneDuringTheirWorkAreNotTouchedAfterIt)
     QTest::qWait(120);
 
     // Files dropped on a list that closes before the import finishes are still imported.
-    auto *second = showList();
+    auto *second = standalone();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(src.filePath(QStringLiteral("dropped.md")))});
-    QDropEvent drop(second->dropTarget()->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(second->dropTarget(), &drop);
+    QWidget *target = second->dropTarget();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
     delete second;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto notes = state.notes().listActive();
