@@ -65,8 +65,10 @@ void linear(ThreadPool& pool, const float* x, int64_t M, const Weight& w, const 
   if (w.type == TensorType::F32) {
     gemmNT(pool, M, N, K, x, K, reinterpret_cast<const float*>(w.data), K, y, N);
   } else {
-    // Tiles of about 1 MiB of floats stay in the cache while OpenBLAS streams the inputs past.
-    int64_t tileRows = std::clamp<int64_t>((int64_t(1) << 18) / K, 16, 256) / 16 * 16;
+    // OpenBLAS packs the whole input again for every tile, so tiles are large: two per
+    // thread, which still balances a thread that falls behind.
+    int64_t tileRows = (N + 2 * pool.size() - 1) / (2 * pool.size());
+    tileRows = (tileRows + 15) / 16 * 16;
     int tasks = int((N + tileRows - 1) / tileRows);
     pool.run(tasks, [&](int t) {
       int64_t r0 = t * tileRows, r1 = std::min(N, r0 + tileRows);
