@@ -19,6 +19,17 @@ void checkCancel(const int32_t* cell) {
   if (cell && __atomic_load_n(cell, __ATOMIC_RELAXED) != 0) throw Error("cancelled");
 }
 
+constexpr double kNoSpeechThreshold = 0.6, kLogprobThreshold = -1.0;
+
+// softmax(logits)[token], with −∞ entries counting as absent.
+double probability(const std::vector<float>& logits, int token) {
+  float mx = -INFINITY;
+  for (float v : logits) mx = std::max(mx, v);
+  double sum = 0;
+  for (float v : logits) sum += std::exp(double(v) - mx);
+  return std::exp(double(logits[size_t(token)]) - mx) / sum;
+}
+
 int argmax(const std::vector<float>& v, int from, int to) {
   int best = from;
   for (int i = from + 1; i < to; ++i)
@@ -69,6 +80,9 @@ Transcript transcribe(const WhisperModel& model, ThreadPool& pool, const std::ve
     prompt.push_back(vocab.noTimestamps());
 
     std::vector<float> logits = dec.step(prompt, obs);
+    const double noSpeech = probability(dec.firstLogits(), vocab.noSpeech());
+    std::vector<int> tokens;
+    double sumLogprob = 0;
     for (int i = 0; i < sampleLen; ++i) {
       checkCancel(options.cancel);
       for (int t : vocab.suppressed()) logits[size_t(t)] = -INFINITY;
@@ -77,11 +91,17 @@ Transcript transcribe(const WhisperModel& model, ThreadPool& pool, const std::ve
         logits[size_t(vocab.eot())] = -INFINITY;
       }
       int next = argmax(logits, 0, hp.nVocab);
+      sumLogprob += std::log(probability(logits, next));
       if (next == vocab.eot()) break;
-      result.tokens.push_back(next);
+      tokens.push_back(next);
       if (dec.past() + 1 > hp.nTextCtx) break;
       logits = dec.step({next});
     }
+    // A window the model thinks silent, whose text it is unsure of, is left out: on silence
+    // the decoder otherwise invents stock phrases.
+    const double avgLogprob = sumLogprob / double(tokens.size() + 1);
+    if (!(noSpeech > kNoSpeechThreshold && avgLogprob <= kLogprobThreshold))
+      result.tokens.insert(result.tokens.end(), tokens.begin(), tokens.end());
     obs = nullptr;
     report(options.progress, double(w + 1) / windows);
   }

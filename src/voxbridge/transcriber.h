@@ -21,7 +21,7 @@ struct TranscribeOptions {
 struct Transcript {
   std::string text;
   std::string language;
-  std::vector<int> tokens;  // text tokens of every window, in order
+  std::vector<int> tokens;  // text tokens of the windows kept, in order
 };
 
 Transcript transcribe(const WhisperModel& model, ThreadPool& pool, const std::vector<float>& samples,

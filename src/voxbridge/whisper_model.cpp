@@ -259,10 +259,22 @@ const std::vector<float>& Decoder::step(const std::vector<int>& tokens, const Ob
     if (obs) (*obs)("decoder.block." + std::to_string(l), x.data(), n, S);
   }
   past_ += int(n);
+  firstRow_.assign(x.begin(), x.begin() + S);
+  firstLogits_.clear();
   layerNorm(pool_, x.data() + (n - 1) * S, 1, S, m_.decLnW_, m_.decLnB_, ln.data());
   linear(pool_, ln.data(), 1, m_.tokenEmb_, nullptr, logits_.data());
   if (obs) (*obs)("decoder.logits", logits_.data(), 1, int64_t(logits_.size()));
   return logits_;
+}
+
+const std::vector<float>& Decoder::firstLogits() {
+  if (firstLogits_.empty()) {
+    std::vector<float> ln(static_cast<size_t>(S_));
+    firstLogits_.resize(logits_.size());
+    layerNorm(pool_, firstRow_.data(), 1, S_, m_.decLnW_, m_.decLnB_, ln.data());
+    linear(pool_, ln.data(), 1, m_.tokenEmb_, nullptr, firstLogits_.data());
+  }
+  return firstLogits_;
 }
 
 }  // namespace voxbridge

@@ -70,6 +70,8 @@ class Decoder {
   int past() const { return past_; }
   // Appends the tokens and returns the logits after the last of them.
   const std::vector<float>& step(const std::vector<int>& tokens, const Observer* obs = nullptr);
+  // The logits after the first token of the last step (the start of transcript in a prompt).
+  const std::vector<float>& firstLogits();
 
  private:
   void attend(const float* q, int64_t n, const float* K, const float* V, int64_t keys,
@@ -80,7 +82,7 @@ class Decoder {
   int64_t S_, ctx_, encCtx_;
   int past_ = 0;
   std::vector<std::vector<float>> selfK_, selfV_, crossK_, crossV_;
-  std::vector<float> logits_;
+  std::vector<float> logits_, firstLogits_, firstRow_;
 };
 
 }  // namespace voxbridge

@@ -211,16 +211,20 @@ def write_model(args):
     direction /= np.linalg.norm(direction)
 
     def prefer(w):
-        # A language token whose embedding points along the final norm's bias wins detection.
+        # A token whose embedding points along the final norm's bias wins over the others:
+        # a language for detection, or no-speech for a model that hears silence everywhere.
         if args.prefer_language:
-            row = len(base) + 2 + LANGUAGES.index(args.prefer_language)
-            w[row] = 4.0 * direction
-    matrix("decoder.token_embedding.weight", n_vocab, S, std=0.3,
-           special=prefer if args.prefer_language else None)
+            w[len(base) + 2 + LANGUAGES.index(args.prefer_language)] = 4.0 * direction
+        if args.prefer_no_speech:
+            w[len(base) + 2 + n_lang + 4] = 4.0 * direction
+    biased = args.prefer_language or args.prefer_no_speech
+    # With no-speech preferred, the other tokens get nearly equal logits: an unsure transcript.
+    matrix("decoder.token_embedding.weight", n_vocab, S, std=0.02 if args.prefer_no_speech else 0.3,
+           special=prefer if biased else None)
     for i in range(hp["n_text_layer"]):
         block("decoder.blocks.%d" % i, True)
     vector("decoder.ln.weight", S, mean=1.0)
-    if args.prefer_language:
+    if biased:
         b = (4.0 * direction + 0.1 * rng.standard_normal(S)).astype("<f4")
         tensor("decoder.ln.bias", [S], "f32", b.tobytes())
     else:
@@ -257,6 +261,7 @@ def main():
     m.add_argument("--layers", type=int, default=2)
     m.add_argument("--english", action="store_true")
     m.add_argument("--prefer-language", default="")
+    m.add_argument("--prefer-no-speech", action="store_true")
     w = sub.add_parser("wav")
     w.add_argument("out")
     w.add_argument("--seconds", type=float, default=3.0)

@@ -33,6 +33,7 @@ const Case kCases[] = {
     {"detects_language", "--type q5_0 --seed 16 --prefer-language de", "auto", "de"},
     {"given_language", "--type f32 --seed 17 --prefer-language de", "fr", "fr"},
     {"english_only", "--type q8_0 --seed 18 --english", "auto", "en"},
+    {"hears_no_speech", "--type q8_0 --seed 19 --prefer-no-speech", "en", "en"},
 };
 
 class Numerics : public ::testing::TestWithParam<Case> {};
@@ -88,7 +89,8 @@ TEST_P(Numerics, MatchesReference) {
   const auto& tokens = expected.at("tokens").data;
   std::vector<int> want(tokens.begin(), tokens.end());
   EXPECT_EQ(t.tokens, want);
-  EXPECT_FALSE(t.tokens.empty());
+  // Every window of the no-speech model is dropped; the others keep theirs.
+  EXPECT_EQ(t.tokens.empty(), std::string(c.name) == "hears_no_speech");
   const auto& textBytes = expected.at("text").data;
   EXPECT_EQ(t.text, std::string(textBytes.begin(), textBytes.end()));
   int lang = int(expected.at("language").data.at(0));

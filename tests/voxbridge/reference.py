@@ -186,9 +186,9 @@ def decoder(hp, T, tokens, xa, dump):
             + T[p + ".mlp.2.bias"]
         dump("decoder.block.%d" % i, x)
     x = layer_norm(x, T["decoder.ln.weight"], T["decoder.ln.bias"])
-    logits = x[-1] @ emb.T
-    dump("decoder.logits", logits[None, :])
-    return logits
+    logits = x @ emb.T
+    dump("decoder.logits", logits[-1:])
+    return logits  # one row per position
 
 
 def special_tokens(hp, vocab):
@@ -197,7 +197,7 @@ def special_tokens(hp, vocab):
     first_lang = eot + 2
     translate = first_lang + n_lang
     return dict(eot=eot, sot=eot + 1, first_lang=first_lang, n_lang=n_lang,
-                transcribe=translate + 1, no_timestamps=translate + 5,
+                transcribe=translate + 1, no_speech=translate + 4, no_timestamps=translate + 5,
                 multilingual=hp["n_vocab"] != 51864)
 
 
@@ -260,29 +260,38 @@ def main():
     for start in range(0, content, W):
         xa = encoder(hp, T, mel[start:start + W], sink)
         if sp["multilingual"] and lang_token is None:
-            logits = decoder(hp, T, [sp["sot"]], xa, quiet)
+            logits = decoder(hp, T, [sp["sot"]], xa, quiet)[-1]
             lang_token = sp["first_lang"] + int(np.argmax(logits[sp["first_lang"]:sp["first_lang"] + sp["n_lang"]]))
         prompt = [sp["sot"]] + ([lang_token, sp["transcribe"]] if sp["multilingual"] else []) \
             + [sp["no_timestamps"]]
         seq = list(prompt)
-        logits = decoder(hp, T, seq, xa, sink)
+        all_logits = decoder(hp, T, seq, xa, sink)
+        no_speech = softmax(all_logits[0])[sp["no_speech"]]
+        logits = all_logits[-1]
+        window_tokens = []
+        sum_logprob = 0.0
         for i in range(hp["n_text_ctx"] // 2):
             logits = logits.copy()
             logits[suppress] = -np.inf
             if i == 0:
                 logits[blank + [sp["eot"]]] = -np.inf
             nxt = int(np.argmax(logits))
+            finite = logits[np.isfinite(logits)]
+            sum_logprob += logits[nxt] - finite.max() - np.log(np.exp(finite - finite.max()).sum())
             if nxt == sp["eot"]:
                 break
-            text_tokens.append(nxt)
+            window_tokens.append(nxt)
             seq.append(nxt)
             if len(seq) > hp["n_text_ctx"]:
                 break
-            logits = decoder(hp, T, seq, xa, quiet)
+            logits = decoder(hp, T, seq, xa, quiet)[-1]
             # a near tie would make the exact comparison of token sequences meaningless
             top = np.sort(logits)[-2:]
             if top[1] - top[0] < 1e-4:
                 print("warning: near tie in greedy decoding", file=sys.stderr)
+        # the published rule: a window judged silent whose text is improbable is dropped
+        if not (no_speech > 0.6 and sum_logprob / (len(window_tokens) + 1) <= -1.0):
+            text_tokens += window_tokens
         sink = quiet
     dump("tokens", np.array(text_tokens, dtype=np.float64))
     dump("language", np.array([lang_token - sp["first_lang"] if lang_token is not None else -1]))
