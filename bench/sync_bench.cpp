@@ -1,11 +1,15 @@
 // The sync engine against a folder storage on a generated 10k-note library: the first pass
 // that uploads everything, and a pass over a library already in agreement with its mirror;
 // each beside rclone bisync on the same two directories. Figures only; nothing is asserted.
-// Counters: storage calls per pass ("lists" are listings, "fileCalls" every other call).
+// Counters: storage calls per pass ("lists" are listings, "fileCalls" every other call), and
+// for the first pass the longest gap between ticks of a 16 ms heartbeat timer on the event
+// loop ("maxStallMs"): how long the window would stop answering.
 //
 // Run: build/bin/sync_bench. QUILLON_BENCH_DIR overrides the parent of the temporary files.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,6 +48,11 @@ public:
     {
         ++fileCalls;
         return LocalFolderStorage::writeFile(p, b);
+    }
+    QCoro::Task<std::optional<int64_t>> writeFileAt(QString p, QByteArray b, std::optional<int64_t> ms) override
+    {
+        ++fileCalls;
+        return LocalFolderStorage::writeFileAt(p, b, ms);
     }
     QCoro::Task<void> deleteFile(QString p) override { ++fileCalls; return LocalFolderStorage::deleteFile(p); }
     QCoro::Task<std::optional<int64_t>> lastModified(QString p) override
@@ -85,7 +94,9 @@ struct Fixture {
         sync = std::make_unique<SyncManager>(
             *db, *lib,
             [](QString, int64_t l, int64_t r, std::optional<QString>, std::optional<QString>)
-                -> QCoro::Task<ConflictChoice> { co_return l < r ? ConflictChoice::useRemote : ConflictChoice::useLocal; },
+                -> QCoro::Task<ConflictDecision> {
+                co_return ConflictDecision{l < r ? ConflictChoice::useRemote : ConflictChoice::useLocal, false};
+            },
             std::vector<CloudStorage *>{storage.get()});
     }
 
@@ -101,6 +112,27 @@ struct Fixture {
     {
         storage->lists = storage->fileCalls = 0;
         QCoro::waitFor(sync->syncNow());
+    }
+
+    // A pass with a 16 ms heartbeat on the event loop; answers the longest gap between beats.
+    double passMeasuringStall()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        heartbeat.start(16);
+        last = clock.nsecsElapsed();
+        pass();
+        heartbeat.stop();
+        worst = std::max(worst, clock.nsecsElapsed() - last);
+        return double(worst) / 1e6;
     }
 };
 
@@ -135,14 +167,16 @@ void BM_FirstPassUploadsAll(benchmark::State &state)
 {
     Fixture &f = fixture();
     int lists = 0, fileCalls = 0;
+    double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
-        f.pass();
+        stall = f.passMeasuringStall();
         lists = f.storage->lists;
         fileCalls = f.storage->fileCalls;
     }
+    state.counters["maxStallMs"] = stall;
     state.counters["notes"] = f.notesGenerated;
     state.counters["lists"] = lists;
     state.counters["fileCalls"] = fileCalls;

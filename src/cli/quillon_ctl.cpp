@@ -13,6 +13,7 @@
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
+#include "data/library_lock.h"
 #include "data/library_storage.h"
 #include "data/note_text.h"
 #include "data/notes_repo.h"
@@ -35,6 +36,7 @@ public:
 struct Options {
     std::optional<QString> library;
     bool json = false;
+    bool allowMassDelete = false;
     std::optional<QString> folder;
     std::optional<int64_t> before;
     QStringList positional;
@@ -56,6 +58,8 @@ Options parse(const QStringList &args)
             o.library = a.mid(10);
         else if (a == QStringLiteral("--json"))
             o.json = true;
+        else if (a == QStringLiteral("--allow-mass-delete"))
+            o.allowMassDelete = true;
         else if (a == QStringLiteral("--folder"))
             o.folder = value();
         else if (a.startsWith(QStringLiteral("--folder=")))
@@ -214,6 +218,14 @@ public:
         const auto it = commands.find(cmd);
         if (it == commands.end())
             throw UsageError(QStringLiteral("unknown command ") + cmd);
+        // Every command that writes the library holds its lock while it runs, so it never
+        // lands in the middle of a sync pass of the application or of another run.
+        static const QStringList writers{"new",     "save",    "mkdir",   "mv-folder", "rename-folder",
+                                         "rm-folder", "move",  "trash",   "restore",   "destroy",
+                                         "import",  "rescan",  "repair",  "reconcile"};
+        std::unique_ptr<LibraryLock> lock;
+        if (writers.contains(cmd))
+            lock = LibraryLock::acquire(*lib().db.libraryRoot());
         (*it)();
     }
 
@@ -294,6 +306,9 @@ private:
         const Note n = lib().note(args_[0]);
         if (n.deletedAt)
             throw StateError(QStringLiteral("note is in the trash"));
+        // A locked note is read-only everywhere, as in the editor.
+        if (n.locked)
+            throw StateError(QStringLiteral("note is locked"));
         const QString text = readStdin();
         printNote(lib().storage.saveBody(n, text));
     }
@@ -486,7 +501,9 @@ private:
     }
 
     // One sync pass against a folder storage. Conflicts go to the newer version, the local one
-    // on equal times. Each finished transfer is printed as it happens.
+    // on equal times, and the other version is kept as a conflict copy: no one was asked.
+    // Each finished transfer is printed as it happens. A pass that would delete more notes
+    // than the limit stops unless --allow-mass-delete is given.
     void cmdSync()
     {
         need(0);
@@ -500,15 +517,17 @@ private:
         SyncManager sync(
             l.db, l.storage,
             [this, &conflicts](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString>,
-                               std::optional<QString>) -> QCoro::Task<ConflictChoice> {
+                               std::optional<QString>) -> QCoro::Task<ConflictDecision> {
                 const ConflictChoice choice = localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
                 ++conflicts;
                 out_ << "conflict\t" << path << '\t' << (choice == ConflictChoice::useLocal ? "local" : "folder")
-                     << " wins\n";
+                     << " wins, the other version is kept as a conflict copy\n";
                 out_.flush();
-                co_return choice;
+                co_return ConflictDecision{choice, false};
             },
             {&folder});
+        const bool allow = o_.allowMassDelete;
+        sync.setDeletionConfirmer([allow](DeletionPlan) -> QCoro::Task<bool> { co_return allow; });
         int transfers = 0, failed = 0;
         QObject::connect(&sync, &SyncManager::activity, [&](const SyncActivityPtr &r) {
             if (r->status == SyncStatus::running)
@@ -520,8 +539,13 @@ private:
         });
         std::exception_ptr error;
         QCoro::waitFor(runCapturing(sync.syncNow(), error));
-        if (error)
-            std::rethrow_exception(error);
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const MassDeleteRefused &e) {
+                throw Error(e.text() + QStringLiteral("\nRun again with --allow-mass-delete to delete them."));
+            }
+        }
         out_ << transfers << " transferred, " << conflicts << " conflicts\n";
     }
 
@@ -580,9 +604,13 @@ QString QuillonCtl::usage()
         "  rescan | repair | reconcile    bring the database and search index in line with the files\n"
         "  history [--before MS]          the 50 newest history events (older than MS)\n"
         "  days                           the days that hold history events\n"
-        "  sync --folder DIR              one two-way sync pass with the folder DIR (a Nextcloud,\n"
+        "  sync --folder DIR [--allow-mass-delete]\n"
+        "                                 one two-way sync pass with the folder DIR (a Nextcloud,\n"
         "                                 Syncthing or network-drive folder); conflicts go to\n"
-        "                                 the newer version, the local one on equal times\n"
+        "                                 the newer version, the local one on equal times, and\n"
+        "                                 the other version is kept as a conflict copy. A pass\n"
+        "                                 that would delete many notes stops unless\n"
+        "                                 --allow-mass-delete is given\n"
         "\n"
         "IDs may be shortened to an unambiguous prefix of at least 4 characters.\n"
         "The default library is %1.\n")

@@ -29,7 +29,7 @@ int FaultStorage::fileCalls() const
 {
     int n = 0;
     for (auto it = calls_.begin(); it != calls_.end(); ++it)
-        if (it.key() != QLatin1String("list"))
+        if (it.key() != QLatin1String("list") && it.key() != QLatin1String("purgeTrash"))
             n += it.value();
     return n;
 }
@@ -77,6 +77,22 @@ QCoro::Task<void> FaultStorage::writeFile(QString path, QByteArray bytes)
 {
     co_await enter(QStringLiteral("writeFile"), path);
     co_await inner_.writeFile(path, bytes);
+}
+
+QCoro::Task<std::optional<int64_t>> FaultStorage::writeFileAt(QString path, QByteArray bytes,
+                                                               std::optional<int64_t> modifiedMs)
+{
+    co_await enter(QStringLiteral("writeFile"), path);
+    auto ms = co_await inner_.writeFileAt(path, bytes, modifiedMs);
+    if (dropTimes_)
+        co_return std::nullopt;
+    co_return ms;
+}
+
+QCoro::Task<int> FaultStorage::purgeTrash(int64_t deletedBeforeMs)
+{
+    co_await enter(QStringLiteral("purgeTrash"), QString());
+    co_return co_await inner_.purgeTrash(deletedBeforeMs);
 }
 
 QCoro::Task<void> FaultStorage::deleteFile(QString path)

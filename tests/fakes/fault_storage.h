@@ -31,7 +31,7 @@ public:
     std::function<void(const QString &op, const QString &path)> onEnter;
 
     int calls(const QString &op) const { return calls_.value(op); }
-    // Calls of every operation that touches one file (all but list).
+    // Calls of every operation that touches one file (all but list and purgeTrash).
     int fileCalls() const;
     void resetCounts() { calls_.clear(); }
 
@@ -42,7 +42,11 @@ public:
     QCoro::Task<std::vector<RemoteEntry>> list(QString path) override;
     QCoro::Task<QByteArray> readFile(QString path) override;
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
+    QCoro::Task<std::optional<int64_t>> writeFileAt(QString path, QByteArray bytes,
+                                                    std::optional<int64_t> modifiedMs) override;
     QCoro::Task<void> deleteFile(QString path) override;
+    QCoro::Task<int> purgeTrash(int64_t deletedBeforeMs) override;
+    std::optional<QString> localDirectory() const override { return inner_.localDirectory(); }
     QCoro::Task<std::optional<int64_t>> lastModified(QString path) override;
     void disconnect() override { inner_.disconnect(); }
 

@@ -31,6 +31,15 @@ protected:
         qunsetenv("QUILLON_SYNC_FOLDER");
     }
     void TearDown() override { qunsetenv("QUILLON_SYNC_FOLDER"); }
+
+    // What the home shell registers: a chooser that can ask.
+    static void registerPicker(AppState &state)
+    {
+        state.setConflictPicker([](QString, int64_t, int64_t, std::optional<QString>,
+                                   std::optional<QString>) -> QCoro::Task<ConflictChoice> {
+            co_return ConflictChoice::useLocal;
+        });
+    }
 };
 
 TEST_F(AppStateSyncTest, LaunchStartsTheTimerAndSyncsWithAConfiguredFolder)
@@ -43,7 +52,12 @@ TEST_F(AppStateSyncTest, LaunchStartsTheTimerAndSyncsWithAConfiguredFolder)
     AppState state(db);
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError().has_value()) << state.bootError()->toStdString();
-    // The sync on launch is started, not awaited: it records its time when it is done.
+    // The sync on launch waits until a conflict could be asked.
+    QTest::qWait(200);
+    EXPECT_FALSE(state.lastSyncAt().has_value()) << "no one could answer a conflict yet";
+    EXPECT_FALSE(QFileInfo::exists(libPath + QStringLiteral("/from-folder.md")));
+    registerPicker(state);
+    // Then it is started, not awaited: it records its time when it is done.
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
     EXPECT_TRUE(state.sync().timerActive());
     EXPECT_EQ(state.sync().interval(), std::chrono::minutes(30));
@@ -63,6 +77,7 @@ TEST_F(AppStateSyncTest, ManualSyncTransfersThenRecordsItsTimeAndNotifies)
     qputenv("QUILLON_SYNC_FOLDER", folderPath.toUtf8());
     AppDb db(libPath);
     AppState state(db);
+    registerPicker(state);
     test::run(state.bootstrap());
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
     files::writeAtomic(libPath + QStringLiteral("/later.md"), "later");
@@ -86,8 +101,10 @@ TEST_F(AppStateSyncTest, ResolverAsksThePickerAndFallsBackToTheNewerVersion)
     // No picker: newer wins, equal times keep the local file.
     for (const Case &c : {Case{1, 2, ConflictChoice::useRemote}, Case{2, 1, ConflictChoice::useLocal},
                           Case{5, 5, ConflictChoice::useLocal}}) {
-        EXPECT_EQ(test::run(state.resolveConflict(QStringLiteral("n.md"), c.local, c.remote, std::nullopt, std::nullopt)),
-                  c.expected);
+        const ConflictDecision d =
+            test::run(state.resolveConflict(QStringLiteral("n.md"), c.local, c.remote, std::nullopt, std::nullopt));
+        EXPECT_EQ(d.choice, c.expected);
+        EXPECT_FALSE(d.byUser) << "decided alone: the engine keeps the other text";
     }
     QString askedPath;
     state.setConflictPicker([&](QString path, int64_t, int64_t, std::optional<QString>,
@@ -95,8 +112,10 @@ TEST_F(AppStateSyncTest, ResolverAsksThePickerAndFallsBackToTheNewerVersion)
         askedPath = path;
         co_return ConflictChoice::useLocal;
     });
-    EXPECT_EQ(test::run(state.resolveConflict(QStringLiteral("a/n.md"), 1, 2, QStringLiteral("x"), QStringLiteral("y"))),
-              ConflictChoice::useLocal);
+    const ConflictDecision asked =
+        test::run(state.resolveConflict(QStringLiteral("a/n.md"), 1, 2, QStringLiteral("x"), QStringLiteral("y")));
+    EXPECT_EQ(asked.choice, ConflictChoice::useLocal);
+    EXPECT_TRUE(asked.byUser);
     EXPECT_EQ(askedPath, QStringLiteral("a/n.md"));
     // A picker that fails (its window is gone): the rule decides.
     state.setConflictPicker([](QString, int64_t, int64_t, std::optional<QString>,
@@ -104,8 +123,42 @@ TEST_F(AppStateSyncTest, ResolverAsksThePickerAndFallsBackToTheNewerVersion)
         throw Error(QStringLiteral("UI is gone"));
         co_return ConflictChoice::useLocal;
     });
-    EXPECT_EQ(test::run(state.resolveConflict(QStringLiteral("n.md"), 1, 2, std::nullopt, std::nullopt)),
-              ConflictChoice::useRemote);
+    const ConflictDecision failed =
+        test::run(state.resolveConflict(QStringLiteral("n.md"), 1, 2, std::nullopt, std::nullopt));
+    EXPECT_EQ(failed.choice, ConflictChoice::useRemote);
+    EXPECT_FALSE(failed.byUser);
+}
+
+TEST_F(AppStateSyncTest, AMassDeletionAsksTheRegisteredAskerAndFailsWithoutOne)
+{
+    QDir().mkpath(folderPath);
+    qputenv("QUILLON_SYNC_FOLDER", folderPath.toUtf8());
+    AppDb db(libPath);
+    AppState state(db);
+    registerPicker(state);
+    test::run(state.bootstrap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
+    for (int i = 0; i < 4; ++i)
+        files::writeAtomic(libPath + QStringLiteral("/n%1.md").arg(i), "n");
+    test::run(state.manualSync());
+    // The folder is emptied (an unmounted drive): without an answer nothing is deleted.
+    ASSERT_TRUE(QDir(folderPath).removeRecursively());
+    QDir().mkpath(folderPath);
+    EXPECT_THROW(test::run(state.manualSync()), MassDeleteRefused);
+    EXPECT_TRUE(QFileInfo::exists(libPath + QStringLiteral("/n0.md")));
+    int asked = 0;
+    const int owner = 0;
+    state.setDeletionAsker(
+        [&](DeletionPlan plan) -> QCoro::Task<bool> {
+            ++asked;
+            EXPECT_EQ(plan.inLibrary, 4);
+            co_return false;
+        },
+        &owner);
+    EXPECT_THROW(test::run(state.manualSync()), MassDeleteRefused);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo::exists(libPath + QStringLiteral("/n3.md")));
+    state.clearDeletionAsker(&owner);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The sync engine against a folder storage: the decision matrix for files and folders, the
 // key life cycle, failures in the middle of a pass, the running flag and the lock, and remote
 // paths that try to leave the library.
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 #include "data/app_db.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
+#include "data/library_lock.h"
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
@@ -80,7 +84,7 @@ void PrintTo(const Record &r, std::ostream *os)
 }
 
 class SyncFixture : public ::testing::Test {
-protected:
+public: // the fault table below works on the fixture from its case functions
     QTemporaryDir tmp;
     QString lib = tmp.path() + QStringLiteral("/lib");
     QString remote = tmp.path() + QStringLiteral("/remote");
@@ -95,6 +99,7 @@ protected:
     test::FaultStorage cloud{folder};
     std::vector<Conflict> conflicts;
     ConflictChoice answer = ConflictChoice::useLocal;
+    bool answeredByUser = true; // false: the resolver decides alone, as without a picker
     std::unique_ptr<SyncManager> sync;
     // Every publication, in order, as (op, path, status at publication time).
     std::vector<Record> published;
@@ -108,9 +113,9 @@ protected:
         sync = std::make_unique<SyncManager>(
             db, library,
             [this](QString path, int64_t l, int64_t r, std::optional<QString> lt,
-                   std::optional<QString> rt) -> QCoro::Task<ConflictChoice> {
+                   std::optional<QString> rt) -> QCoro::Task<ConflictDecision> {
                 conflicts.push_back({path, l, r, lt, rt});
-                co_return answer;
+                co_return ConflictDecision{answer, answeredByUser};
             },
             std::vector<CloudStorage *>{&cloud});
         QObject::connect(sync.get(), &SyncManager::activity, [this](const SyncActivityPtr &r) {
@@ -168,6 +173,8 @@ struct FileCase {
     std::vector<Record> records;
     int conflictsAsked;
     bool trashedLocally;
+    // Two different notes of one name: this library's text is expected at n_1.md on both sides.
+    const char *asideAfter = nullptr;
 };
 
 void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
@@ -175,6 +182,7 @@ void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 const QString P = QStringLiteral("n.md");
 
 Record up(SyncStatus s) { return {SyncOp::upload, P, s}; }
+Record aside(SyncStatus s) { return {SyncOp::upload, QStringLiteral("n_1.md"), s}; }
 Record down(SyncStatus s) { return {SyncOp::download, P, s}; }
 const auto run_ = SyncStatus::running;
 const auto done_ = SyncStatus::done;
@@ -189,18 +197,20 @@ std::vector<FileCase> fileCases()
          {up(run_), up(done_)}, 0, false},
         {"new remote note is downloaded", {}, {"R"}, nullptr, ConflictChoice::useLocal, true, "R", "R", "agreed",
          {down(run_), down(done_)}, 0, false},
-        {"first meeting, same time: baseline only", {"L"}, {"R"}, nullptr, ConflictChoice::useLocal, true, "L", "R",
-         same, {}, 0, false},
-        {"first meeting, 999 ms apart: baseline only", {"L", kT0 + 999}, {"R"}, nullptr, ConflictChoice::useLocal,
-         true, "L", "R", "1700000000999:1700000000000", {}, 0, false},
-        {"first meeting, 999 ms the other way", {"L"}, {"R", kT0 + 999}, nullptr, ConflictChoice::useLocal, true, "L",
-         "R", "1700000000000:1700000000999", {}, 0, false},
-        {"first meeting, 1000 ms apart: conflict, keep local", {"L", kT0 + 1000}, {"R"}, nullptr,
-         ConflictChoice::useLocal, true, "L", "L", "agreed", {}, 1, false},
-        {"first meeting, 1000 ms apart: conflict, take remote", {"L", kT0 + 1000}, {"R"}, nullptr,
-         ConflictChoice::useRemote, true, "R", "R", "agreed", {}, 1, false},
-        {"no remote time and no baseline: conflict", {"L"}, {"R"}, nullptr, ConflictChoice::useRemote, false, "R",
-         "R", "no-remote-time", {}, 1, false},
+        {"first meeting, same text and time: baseline only", {"S"}, {"S"}, nullptr, ConflictChoice::useLocal, true,
+         "S", "S", same, {}, 0, false},
+        {"first meeting, same text 999 ms apart: baseline only", {"S", kT0 + 999}, {"S"}, nullptr,
+         ConflictChoice::useLocal, true, "S", "S", "1700000000999:1700000000000", {}, 0, false},
+        {"first meeting, same text hours apart: baseline only, no conflict", {"S", kT0 + 7200000}, {"S"}, nullptr,
+         ConflictChoice::useRemote, true, "S", "S", "1700007200000:1700000000000", {}, 0, false},
+        {"first meeting, different texts at one time: two notes", {"L"}, {"R"}, nullptr, ConflictChoice::useLocal,
+         true, "R", "R", "agreed", {down(run_), down(done_), aside(run_), aside(done_)}, 0, false, "L"},
+        {"first meeting, different texts 1000 ms apart: two notes", {"L", kT0 + 1000}, {"R"}, nullptr,
+         ConflictChoice::useRemote, true, "R", "R", "agreed", {down(run_), down(done_), aside(run_), aside(done_)}, 0,
+         false, "L"},
+        {"no remote time and no baseline, different texts: two notes", {"L"}, {"R"}, nullptr,
+         ConflictChoice::useRemote, false, "R", "R", "no-remote-time", {down(run_), down(done_), aside(run_), aside(done_)},
+         0, false, "L"},
         {"unchanged since the baseline: nothing", {"L"}, {"R"}, same, ConflictChoice::useLocal, true, "L", "R", same,
          {}, 0, false},
         {"changed locally: uploaded", {"L", kT0 + 5}, {"R"}, same, ConflictChoice::useLocal, true, "L", "L", "agreed",
@@ -209,6 +219,8 @@ std::vector<FileCase> fileCases()
          "agreed", {down(run_), down(done_)}, 0, false},
         {"changed on both sides: conflict", {"L", kT0 + 5}, {"R", kT0 + 7}, same, ConflictChoice::useRemote, true,
          "R", "R", "agreed", {}, 1, false},
+        {"changed on both sides to one text: no conflict", {"S", kT0 + 5}, {"S", kT0 + 7}, same,
+         ConflictChoice::useRemote, true, "S", "S", "1700000000005:1700000000007", {}, 0, false},
         {"deleted in the cloud: local note to the trash", {"L"}, {}, same, ConflictChoice::useLocal, true, nullptr,
          nullptr, same, {}, 0, true},
         {"deleted in the cloud wins over a local edit", {"L", kT0 + 5}, {}, same, ConflictChoice::useLocal, true,
@@ -220,7 +232,7 @@ std::vector<FileCase> fileCases()
         {"gone on both sides: key removed", {}, {}, same, ConflictChoice::useLocal, true, nullptr, nullptr, nullptr,
          {}, 0, false},
         {"a broken baseline counts as none", {"L"}, {"R", kT0 + 5000}, "garbage", ConflictChoice::useLocal, true,
-         "L", "L", "agreed", {}, 1, false},
+         "R", "R", "agreed", {down(run_), down(done_), aside(run_), aside(done_)}, 0, false, "L"},
     };
 }
 
@@ -272,6 +284,9 @@ TEST_P(FileMatrix, OnePass)
     if (c.trashedLocally) {
         EXPECT_EQ(read(L(QStringLiteral(".trash/n.md"))), QByteArray(c.local.content));
     }
+    const QString aside = QStringLiteral("n_1.md");
+    EXPECT_EQ(read(L(aside)), c.asideAfter ? std::optional(QByteArray(c.asideAfter)) : std::nullopt);
+    EXPECT_EQ(read(R(aside)), c.asideAfter ? std::optional(QByteArray(c.asideAfter)) : std::nullopt);
     EXPECT_FALSE(sync->running());
 }
 
@@ -588,7 +603,8 @@ TEST_F(SyncFixture, OnlyTheExtensionTestIgnoresLetterCase)
 TEST_F(SyncFixture, ANoteThatIsNotUtf8StillReachesThePickerWithoutText)
 {
     put(L(P), QByteArray("caf\xe9", 4), kT0 + 5000);
-    put(R(P), "café", kT0);
+    put(R(P), "café", kT0 + 10);
+    setState(QStringLiteral("sync:folder:") + P, QString::number(kT0) + QLatin1Char(':') + QString::number(kT0));
     answer = ConflictChoice::useLocal;
     pass();
     ASSERT_EQ(conflicts.size(), size_t(1));
@@ -632,5 +648,339 @@ TEST_F(SyncFixture, ASaveLandingDuringADownloadIsNotOverwritten)
     EXPECT_EQ(conflicts[0].localText, QStringLiteral("local save"));
     EXPECT_EQ(conflicts[0].remoteText, QStringLiteral("cloud edit"));
 }
+
+} // namespace
+
+// ---- nothing is lost: one case per fault ---------------------------------------------------
+
+namespace {
+
+// The error text of a pass, or none when it succeeded.
+std::optional<QString> passError(SyncFixture &f)
+{
+    try {
+        f.pass();
+    } catch (const Error &e) {
+        return e.text();
+    }
+    return std::nullopt;
+}
+
+QStringList liveNotes(SyncFixture &f)
+{
+    QStringList out;
+    for (const Note &n : f.notes.listActive(QString()))
+        out << f.library.relDir(n.filePath) + QLatin1Char('|') + QFileInfo(n.filePath).fileName();
+    out.sort();
+    return out;
+}
+
+// Every note text under dir, hidden trees included, by relative path.
+QMap<QString, QByteArray> textsUnder(const QString &dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, {QStringLiteral("*.md")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.insert(QDir(dir).relativeFilePath(p), files::readAll(p));
+    }
+    return out;
+}
+
+bool anyTextIs(const QMap<QString, QByteArray> &texts, const QByteArray &text)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const QByteArray &t) { return t == text; });
+}
+
+void makeSynced(SyncFixture &f, int count, const QString &dir = {})
+{
+    for (int i = 0; i < count; ++i)
+        put(f.L(files::joinRel(dir, QStringLiteral("k%1.md").arg(i))), QByteArray("kept ") + QByteArray::number(i));
+    f.pass();
+    f.library.rescan();
+}
+
+struct SafetyCase {
+    const char *name;
+    // Builds the situation: usually a first pass that agrees, then a change.
+    std::function<void(SyncFixture &)> arrange;
+    // Runs the pass under test and checks what it left.
+    std::function<void(SyncFixture &)> check;
+};
+
+void PrintTo(const SafetyCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<SafetyCase> safetyCases()
+{
+    return {
+        {"an empty sync folder (not mounted) stops the pass before any deletion",
+         [](SyncFixture &f) {
+             makeSynced(f, 25);
+             ASSERT_TRUE(QDir(f.remote).removeRecursively());
+             QDir().mkpath(f.remote);
+         },
+         [](SyncFixture &f) {
+             const auto error = passError(f);
+             ASSERT_TRUE(error) << "an empty folder must not read as 25 deletions";
+             EXPECT_TRUE(error->contains(QStringLiteral("stopped before deleting anything"))) << error->toStdString();
+             EXPECT_TRUE(error->contains(QStringLiteral("25 of 25"))) << error->toStdString();
+             EXPECT_EQ(liveNotes(f).size(), 25);
+             EXPECT_FALSE(QFileInfo::exists(f.L(QStringLiteral(".trash"))));
+         }},
+        {"a small library on an empty sync folder is not trashed either",
+         [](SyncFixture &f) {
+             makeSynced(f, 3);
+             ASSERT_TRUE(QDir(f.remote).removeRecursively());
+             QDir().mkpath(f.remote);
+         },
+         [](SyncFixture &f) {
+             EXPECT_TRUE(passError(f));
+             EXPECT_EQ(liveNotes(f).size(), 3);
+         }},
+        {"a confirmed mass deletion goes ahead, into the library's trash",
+         [](SyncFixture &f) {
+             makeSynced(f, 25);
+             ASSERT_TRUE(QDir(f.remote).removeRecursively());
+             QDir().mkpath(f.remote);
+             f.sync->setDeletionConfirmer([](DeletionPlan plan) -> QCoro::Task<bool> {
+                 co_return plan.inLibrary == 25 && plan.inCloud == 0 && plan.known == 25;
+             });
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_TRUE(liveNotes(f).isEmpty());
+             EXPECT_EQ(f.notes.listTrashed().size(), size_t(25)) << "in the trash, restorable";
+         }},
+        {"a sync folder whose listing fails deletes nothing",
+         [](SyncFixture &f) {
+             makeSynced(f, 5);
+             f.cloud.failCall(QStringLiteral("list"), 1, QStringLiteral("Folder list: cannot list: Permission denied"));
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), QStringLiteral("Folder list: cannot list: Permission denied"));
+             EXPECT_EQ(liveNotes(f).size(), 5);
+         }},
+        {"a sub-folder of the sync folder that cannot be listed fails the pass before deleting its notes",
+         [](SyncFixture &f) {
+             makeSynced(f, 2, QStringLiteral("sub"));
+             put(f.L(QStringLiteral("top.md")), "top");
+             f.pass();
+             f.cloud.failPath(QStringLiteral("list"), QStringLiteral("sub"));
+         },
+         [](SyncFixture &f) {
+             EXPECT_TRUE(passError(f));
+             EXPECT_EQ(read(f.L(QStringLiteral("sub/k0.md"))), QByteArray("kept 0"));
+             EXPECT_EQ(read(f.L(QStringLiteral("sub/k1.md"))), QByteArray("kept 1"));
+             EXPECT_EQ(read(f.R(QStringLiteral("top.md"))), QByteArray("top"));
+         }},
+        {"a pass of another process holds the library: this one waits, then touches nothing",
+         [](SyncFixture &f) {
+             makeSynced(f, 2);
+             QFile::remove(f.L(QStringLiteral("k0.md")));
+             f.sync->setLockWait(std::chrono::milliseconds(50));
+         },
+         [](SyncFixture &f) {
+             {
+                 const auto held = LibraryLock::acquire(f.lib);
+                 EXPECT_EQ(passError(f), QStringLiteral("sync is already running"));
+                 EXPECT_EQ(read(f.R(QStringLiteral("k0.md"))), QByteArray("kept 0"));
+                 EXPECT_FALSE(f.sync->running());
+             }
+             EXPECT_EQ(passError(f), std::nullopt) << "the lock is free again";
+             EXPECT_FALSE(QFileInfo::exists(f.R(QStringLiteral("k0.md"))));
+         }},
+        {"a folder deleted here keeps in the sync folder what this library never saw",
+         [](SyncFixture &f) {
+             put(f.L(QStringLiteral("a/x.md")), "x");
+             f.pass();
+             put(f.R(QStringLiteral("a/new.md")), "added on another machine");
+             put(f.R(QStringLiteral("a/photo.jpg")), "jpeg");
+             put(f.R(QStringLiteral("a/b/deep.md")), "deeper");
+             ASSERT_TRUE(QDir(f.L(QStringLiteral("a"))).removeRecursively());
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_FALSE(QFileInfo::exists(f.R(QStringLiteral("a/x.md")))) << "the note this side deleted goes";
+             EXPECT_EQ(read(f.R(QStringLiteral("a/new.md"))), QByteArray("added on another machine"));
+             EXPECT_EQ(read(f.R(QStringLiteral("a/photo.jpg"))), QByteArray("jpeg"));
+             EXPECT_EQ(read(f.L(QStringLiteral("a/new.md"))), QByteArray("added on another machine"))
+                 << "the folder comes back with the note this side never saw";
+             EXPECT_EQ(read(f.L(QStringLiteral("a/b/deep.md"))), QByteArray("deeper"));
+         }},
+        {"a deletion in the sync folder goes to its trash, kept for the trash period",
+         [](SyncFixture &f) {
+             put(f.L(P), "to be deleted");
+             f.pass();
+             f.library.rescan();
+             f.library.moveToTrash(*f.notes.byFilePath(f.L(P)));
+             const QString trash = f.R(QString::fromLatin1(LocalFolderStorage::kTrashName));
+             const int64_t day = int64_t(24) * 3600 * 1000;
+             const int64_t now = QDateTime::currentMSecsSinceEpoch();
+             put(trash + QLatin1Char('/') + LocalFolderStorage::trashStamp(now - 31 * day) + QStringLiteral("/old.md"), "old");
+             put(trash + QLatin1Char('/') + LocalFolderStorage::trashStamp(now - 29 * day) + QStringLiteral("/recent.md"),
+                 "recent");
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_FALSE(QFileInfo::exists(f.R(P)));
+             const auto trashed = textsUnder(f.R(QString::fromLatin1(LocalFolderStorage::kTrashName)));
+             EXPECT_TRUE(anyTextIs(trashed, "to be deleted")) << "recoverable from every machine";
+             EXPECT_TRUE(anyTextIs(trashed, "recent"));
+             EXPECT_FALSE(anyTextIs(trashed, "old")) << "expired deletions are purged";
+             for (auto it = trashed.begin(); it != trashed.end(); ++it) {
+                 if (it.value() == "to be deleted") {
+                     EXPECT_TRUE(it.key().endsWith(QStringLiteral("/n.md"))) << it.key().toStdString();
+                 }
+             }
+         }},
+        {"an older edit uploaded later does not beat a newer one, and loses into a conflict copy",
+         [](SyncFixture &f) {
+             put(f.L(P), "base", kT0);
+             f.pass();
+             // Another library edited first (kT0 + 5) and uploads only now; the edit time travels.
+             test::run(f.folder.writeFileAt(P, "older edit from elsewhere", kT0 + 5));
+             put(f.L(P), "newer edit here", kT0 + 10);
+             f.answeredByUser = false;
+             f.answer = ConflictChoice::useRemote; // what a resolver that trusts upload times would say
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(*sync_paths::modifiedMs(f.R(P)), kT0 + 5) << "the cloud holds the edit time";
+             EXPECT_EQ(passError(f), std::nullopt);
+             ASSERT_EQ(f.conflicts.size(), size_t(1));
+             EXPECT_EQ(f.conflicts[0].remoteMs, kT0 + 5);
+             EXPECT_EQ(f.conflicts[0].localMs, kT0 + 10);
+             // The resolver answered remote without the user: both texts stay.
+             const auto local = textsUnder(f.lib);
+             EXPECT_TRUE(anyTextIs(local, "newer edit here"));
+             EXPECT_TRUE(anyTextIs(local, "older edit from elsewhere"));
+             EXPECT_TRUE(anyTextIs(textsUnder(f.remote), "newer edit here")) << "the copy travels too";
+         }},
+        {"a conflict decided without the user keeps the losing text as a logged conflict copy",
+         [](SyncFixture &f) {
+             put(f.L(P), "base", kT0);
+             f.pass();
+             put(f.L(P), "local edit", kT0 + 5);
+             put(f.R(P), "cloud edit", kT0 + 9);
+             f.answeredByUser = false;
+             f.answer = ConflictChoice::useRemote;
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_EQ(read(f.L(P)), QByteArray("cloud edit"));
+             QString copy;
+             for (const QString &name : QDir(f.lib).entryList({QStringLiteral("n_conflict_*.md")}, QDir::Files))
+                 copy = name;
+             ASSERT_FALSE(copy.isEmpty()) << "a conflict copy beside the note";
+             EXPECT_EQ(read(f.L(copy)), QByteArray("local edit"));
+             EXPECT_EQ(read(f.R(copy)), QByteArray("local edit"));
+             const auto row = f.notes.byFilePath(f.L(copy));
+             ASSERT_TRUE(row);
+             const auto events = f.history.page();
+             EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const HistoryEvent &e) {
+                 return e.noteId == row->id && e.action == QStringLiteral("create") &&
+                        e.snippet.contains(QStringLiteral("conflict copy"));
+             }));
+         }},
+        {"a conflict the user decided discards the other text without a copy",
+         [](SyncFixture &f) {
+             put(f.L(P), "base", kT0);
+             f.pass();
+             put(f.L(P), "local edit", kT0 + 5);
+             put(f.R(P), "cloud edit", kT0 + 9);
+             f.answer = ConflictChoice::useLocal;
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_EQ(read(f.R(P)), QByteArray("local edit"));
+             EXPECT_TRUE(QDir(f.lib).entryList({QStringLiteral("*conflict*")}, QDir::Files).isEmpty());
+         }},
+        {"hidden names of the sync folder are never listed, pulled in or deleted",
+         [](SyncFixture &f) {
+             put(f.R(QStringLiteral(".trash-ideas.md")), "ideas");
+             put(f.R(QStringLiteral(".stversions/n.md")), "version");
+             put(f.R(QStringLiteral("sub/.draft.md")), "draft");
+             // A key an older version stored for a hidden name must not delete it either.
+             f.setState(QStringLiteral("sync:folder:.trash-ideas.md"), QStringLiteral("1:1"));
+             put(f.L(QStringLiteral(".hidden-local.md")), "local hidden");
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_EQ(passError(f), std::nullopt);
+             EXPECT_EQ(read(f.R(QStringLiteral(".trash-ideas.md"))), QByteArray("ideas"));
+             EXPECT_EQ(read(f.R(QStringLiteral(".stversions/n.md"))), QByteArray("version"));
+             EXPECT_EQ(read(f.R(QStringLiteral("sub/.draft.md"))), QByteArray("draft"));
+             EXPECT_FALSE(QFileInfo::exists(f.L(QStringLiteral(".trash-ideas.md"))));
+             EXPECT_FALSE(QFileInfo::exists(f.L(QStringLiteral(".stversions"))));
+             EXPECT_FALSE(QFileInfo::exists(f.L(QStringLiteral("sub/.draft.md"))));
+             EXPECT_FALSE(QFileInfo::exists(f.R(QStringLiteral(".hidden-local.md"))));
+             EXPECT_EQ(read(f.L(QStringLiteral(".hidden-local.md"))), QByteArray("local hidden"));
+         }},
+        {"a sync folder inside the library is refused with a clear error",
+         [](SyncFixture &f) {
+             put(f.L(P), "n");
+             QDir().mkpath(f.L(QStringLiteral("Mirror")));
+         },
+         [](SyncFixture &f) {
+             LocalFolderStorage nested{f.L(QStringLiteral("Mirror")), QStringLiteral("folder")};
+             f.sync->setClouds({&nested});
+             const auto error = passError(f);
+             ASSERT_TRUE(error);
+             EXPECT_TRUE(error->contains(QStringLiteral("lie inside one another"))) << error->toStdString();
+             EXPECT_TRUE(QDir(f.L(QStringLiteral("Mirror"))).isEmpty());
+             LocalFolderStorage around{f.tmp.path(), QStringLiteral("folder")};
+             f.sync->setClouds({&around});
+             EXPECT_TRUE(passError(f)) << "nor a library inside the sync folder";
+             f.sync->setClouds({&f.cloud});
+         }},
+        {"downloaded notes are listed, tagged and searchable at once, and restorable once trashed",
+         [](SyncFixture &f) {
+             put(f.R(QStringLiteral("Shop/list.md")), "# Groceries\nmilk and #errands");
+             put(f.L(P), "old title", kT0);
+             f.pass();
+             put(f.R(P), "# New title\nfrom elsewhere", kT0 + 50);
+         },
+         [](SyncFixture &f) {
+             QStringList changed;
+             QObject::connect(f.sync.get(), &SyncManager::notesChanged,
+                              [&](const QStringList &paths) { changed << paths; });
+             EXPECT_EQ(passError(f), std::nullopt);
+             const auto note = f.notes.byFilePath(f.L(QStringLiteral("Shop/list.md")));
+             ASSERT_TRUE(note) << "a row in the same pass";
+             EXPECT_EQ(note->title, QStringLiteral("Groceries"));
+             EXPECT_TRUE(f.folders.byPath(QStringLiteral("Shop")));
+             EXPECT_TRUE(f.search.search(QStringLiteral("milk")).contains(note->id));
+             const auto changedNote = f.notes.byFilePath(f.L(P));
+             ASSERT_TRUE(changedNote);
+             EXPECT_EQ(changedNote->title, QStringLiteral("New title"));
+             EXPECT_TRUE(changed.contains(f.L(P))) << "the app hears which notes the pass replaced";
+             // Deleted elsewhere before any rescan: it goes to the trash as a note and comes back.
+             ASSERT_TRUE(QFile::remove(f.R(QStringLiteral("Shop/list.md"))));
+             EXPECT_EQ(passError(f), std::nullopt);
+             const auto trashed = f.notes.byId(note->id);
+             ASSERT_TRUE(trashed && trashed->deletedAt);
+             const Note back = f.library.restoreFromTrash(*trashed);
+             EXPECT_EQ(read(back.filePath), QByteArray("# Groceries\nmilk and #errands"));
+         }},
+    };
+}
+
+class SafetyMatrix : public SyncFixture, public ::testing::WithParamInterface<SafetyCase> {};
+
+TEST_P(SafetyMatrix, NothingIsLost)
+{
+    GetParam().arrange(*this);
+    if (HasFatalFailure())
+        return;
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SafetyMatrix, ::testing::ValuesIn(safetyCases()),
+                         [](const ::testing::TestParamInfo<SafetyCase> &info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             for (QChar &ch : name)
+                                 if (!ch.isLetterOrNumber())
+                                     ch = QLatin1Char('_');
+                             return name.toStdString();
+                         });
 
 } // namespace

@@ -50,11 +50,12 @@ std::pair<QString, QString> splitExt(const QString &fileName)
     return {fileName.left(dot), fileName.mid(dot)};
 }
 
-// dir/base+ext, or the first free dir/base_n+ext for n = 1, 2, ….
-QString freePath(const QString &dir, const QString &base, const QString &ext)
+// dir/base+ext, or the first free dir/base_n+ext for n = 1, 2, …; names in alsoTaken count
+// as taken.
+QString freePath(const QString &dir, const QString &base, const QString &ext, const QSet<QString> &alsoTaken = {})
 {
     QString candidate = dir + QLatin1Char('/') + base + ext;
-    for (int n = 1; exists(candidate); ++n)
+    for (int n = 1; exists(candidate) || alsoTaken.contains(candidate); ++n)
         candidate = dir + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + ext;
     return candidate;
 }
@@ -702,6 +703,90 @@ int LibraryStorage::cleanupExpiredTrash()
         }
     }
     return count;
+}
+
+// ---- sync support ---------------------------------------------------------------------
+
+std::optional<QString> LibraryStorage::folderRowFor(const QString &rel)
+{
+    if (rel.isEmpty())
+        return std::nullopt;
+    if (const auto f = folders_.byPath(rel))
+        return f->id;
+    const std::optional<QString> parent = folderRowFor(parentRel(rel));
+    const int64_t now = nowMs();
+    const Folder folder{newId(), parent, lastComponent(rel), rel, now, now};
+    folders_.upsert(folder);
+    return folder.id;
+}
+
+Note LibraryStorage::adoptFile(const QString &absPath, const QByteArray &bytes)
+{
+    // Bytes that are not UTF-8 still make a note (the file stays as it came); the title shows
+    // what decodes.
+    const QString text = QString::fromUtf8(bytes);
+    const QString line = notetext::firstLine(text);
+    const int64_t now = nowMs();
+    Note note;
+    if (const auto known = notes_.byFilePath(absPath)) {
+        note = known->copyWith({.title = notetext::titleFor(line), .firstLine = line, .updatedAt = now});
+    } else {
+        note.id = newId();
+        note.folderId = folderRowFor(relDir(absPath));
+        note.title = notetext::titleFor(line);
+        note.firstLine = line;
+        note.filePath = absPath;
+        note.createdAt = note.updatedAt = note.openedAt = now;
+    }
+    notes_.upsert(note);
+    tags_.replaceForNote(note.id, TagsRepo::parseTags(text));
+    if (!note.deletedAt)
+        searchIndex_.upsert(note, text);
+    return note;
+}
+
+QString LibraryStorage::setAside(const QString &absPath, const QSet<QString> &alsoTaken)
+{
+    const QFileInfo info(absPath);
+    const auto [base, ext] = splitExt(info.fileName());
+    const QString target = freePath(info.path(), base, ext, alsoTaken);
+    renameFile(absPath, target);
+    if (const auto known = notes_.byFilePath(absPath))
+        notes_.upsert(known->copyWith({.filePath = target}));
+    return target;
+}
+
+QString LibraryStorage::addConflictCopy(const QString &absPath, const QByteArray &bytes, int64_t madeAtMs,
+                                        const QSet<QString> &alsoTaken)
+{
+    const QFileInfo info(absPath);
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(madeAtMs, Qt::LocalTime).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const auto [base, ext] = splitExt(info.fileName());
+    const QString target = freePath(info.path(), base + QStringLiteral("_conflict_") + stamp, ext, alsoTaken);
+    files::writeAtomic(target, bytes);
+    const Note note = adoptFile(target, bytes);
+    logEvent(QStringLiteral("create"), note.title, note.id, relDir(target),
+             QStringLiteral("conflict copy of %1").arg(info.fileName()), QString::fromUtf8(bytes));
+    return target;
+}
+
+LibraryStorage::DiskState LibraryStorage::diskState(const QString &noteId, const QString &loadedText)
+{
+    DiskState out;
+    out.note = notes_.byId(noteId);
+    if (!out.note || out.note->deletedAt || !QFileInfo(out.note->filePath).isFile()) {
+        out.kind = DiskState::gone;
+        return out;
+    }
+    // Bytes that are not UTF-8 are a change too: the editor never wrote them.
+    const QByteArray bytes = files::readAll(out.note->filePath);
+    const QString text = QString::fromUtf8(bytes);
+    if (text == loadedText && text.toUtf8() == bytes)
+        return out;
+    out.kind = DiskState::changed;
+    out.text = text;
+    return out;
 }
 
 // ---- repair and rescan ----------------------------------------------------------------

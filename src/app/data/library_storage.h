@@ -14,6 +14,7 @@
 // next rescan() repairs what a failure left behind. Refusals are StateError. Every note file
 // is written atomically and no operation ever replaces an existing file: a taken name gets
 // "_1", "_2", … before its extension.
+#include <QSet>
 #include <QString>
 
 #include <QByteArray>
@@ -118,6 +119,30 @@ public:
     // deletes a note row or moves a file.
     RescanReport rescan();
 
+    // Sync support: the engine writes note files itself and then tells the library.
+    // Brings the database in line with a note file written from elsewhere: a new row (and the
+    // rows of its folders) or the known row's title, first line, tags and updatedAt, and in
+    // both cases its search entry, so the note is listed and found at once.
+    Note adoptFile(const QString &absPath, const QByteArray &bytes);
+    // Moves a note file to the first free name beside it ("_1", "_2", … before the
+    // extension) that is not in alsoTaken either, its row with it; answers the new path.
+    QString setAside(const QString &absPath, const QSet<QString> &alsoTaken = {});
+    // Writes bytes as a new note beside absPath named "<base>_conflict_<yyyyMMdd_HHmmss>.md"
+    // (then "_1", …), the local time madeAtMs, and logs it as created with its text; answers
+    // the new absolute path. Names in alsoTaken count as taken.
+    QString addConflictCopy(const QString &absPath, const QByteArray &bytes, int64_t madeAtMs,
+                            const QSet<QString> &alsoTaken = {});
+
+    // What an editor that loaded loadedText for the note finds on disk before it saves: the
+    // file as loaded (the row may name a new path), a changed file (its text), or a note gone
+    // from the library or moved to the trash meanwhile.
+    struct DiskState {
+        enum Kind { asLoaded, changed, gone } kind = asLoaded;
+        std::optional<Note> note; // the current row, when there is one
+        QString text;             // the file's text when changed
+    };
+    DiskState diskState(const QString &noteId, const QString &loadedText);
+
     // Paths.
     QString libraryRoot() const;
     QString trashDir() const;
@@ -148,6 +173,9 @@ private:
         const std::function<std::optional<QByteArray>(const QString &)> &readFile,
         const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode);
     int trashUntrackedNotesUnder(const QString &absDir);
+    // The folder row of a library-relative directory ("": none), created with its parents
+    // when missing.
+    std::optional<QString> folderRowFor(const QString &relDir);
 
     AppDb &db_;
     NotesRepo &notes_;

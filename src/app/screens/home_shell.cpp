@@ -6,6 +6,9 @@
 
 #include "screens/notes_split_view.h"
 #include "state/app_state.h"
+#include "sync/sync_manager.h"
+#include "util/errors.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/navigation_stack.h"
 #include "l10n/app_localizations.h"
 
@@ -30,6 +33,18 @@ HomeShell::HomeShell(AppState &state, SectionScreens screens, QWidget *parent)
             },
             this);
     }
+    {
+        // A sync pass that would delete many notes asks here before it deletes anything.
+        QPointer<HomeShell> self(this);
+        state_.setDeletionAsker(
+            [self](DeletionPlan plan) -> QCoro::Task<bool> {
+                if (!self || !self->isVisible())
+                    throw Error(QStringLiteral("UI is gone"));
+                const QString question = MassDeleteRefused(plan).text();
+                co_return co_await confirmAction(self.data(), question, true);
+            },
+            this);
+    }
     applyLayout(width());
 }
 
@@ -37,6 +52,7 @@ HomeShell::~HomeShell()
 {
     // Another shell may have registered itself meanwhile: then its chooser stays.
     state_.clearConflictPicker(this);
+    state_.clearDeletionAsker(this);
     if (split_)
         split_->detach();
 }

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include "state/app_state.h"
 #include "util/errors.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/material_icons.h"
@@ -65,7 +68,11 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
     setObjectName(QStringLiteral("noteEditorScreen"));
     buildUi();
     // Quitting may not destroy this screen: write what was typed first.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { save(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_)
+            saveWithoutAsking(source_->toPlainText());
+    });
+    connect(&state_, &AppState::notesChangedBySync, this, &NoteEditorScreen::onFilesChanged);
     // Loading waits for the event loop so the creator can place the screen first (a missing
     // note closes it, which must not happen inside the creator's call).
     QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
@@ -315,15 +322,109 @@ void NoteEditorScreen::load()
     Q_EMIT loaded();
 }
 
+void NoteEditorScreen::saveWithoutAsking(const QString &text)
+{
+    LibraryStorage &library = state_.library();
+    const LibraryStorage::DiskState disk = library.diskState(note_->id, savedText_);
+    if (disk.kind == LibraryStorage::DiskState::gone) {
+        note_ = library.createNote(note_->folderId, text);
+    } else if (disk.kind == LibraryStorage::DiskState::changed) {
+        library.addConflictCopy(disk.note->filePath, text.toUtf8(), QDateTime::currentMSecsSinceEpoch());
+        note_ = disk.note;
+    } else {
+        note_ = library.saveBody(*disk.note, text);
+    }
+    savedText_ = text;
+    if (onChanged_)
+        onChanged_();
+}
+
+void NoteEditorScreen::onFilesChanged(const QStringList &absolutePaths)
+{
+    if (!note_ || !source_ || !absolutePaths.contains(note_->filePath) || askingAboutFile_)
+        return;
+    if (source_->toPlainText() != savedText_)
+        return; // unsaved edits: the next save asks
+    try {
+        const LibraryStorage::DiskState disk = state_.library().diskState(note_->id, savedText_);
+        if (disk.kind == LibraryStorage::DiskState::gone)
+            return; // an edit typed from now on is saved as a new note
+        note_ = disk.note;
+        if (disk.kind == LibraryStorage::DiskState::changed) {
+            source_->setPlainText(disk.text);
+            savedText_ = disk.text;
+        }
+        showNote();
+    } catch (...) {
+        std::printf("[editor] could not reload %s: %s\n", qUtf8Printable(note_->filePath),
+                    qUtf8Printable(currentExceptionText()));
+    }
+}
+
+QCoro::Task<void> NoteEditorScreen::resolveChangedFile(QString fileText)
+{
+    askingAboutFile_ = true;
+    QPointer<NoteEditorScreen> self(this);
+    const QString path = state_.library().relDir(note_->filePath).isEmpty()
+                             ? QFileInfo(note_->filePath).fileName()
+                             : state_.library().relDir(note_->filePath) + QLatin1Char('/') +
+                                   QFileInfo(note_->filePath).fileName();
+    const int64_t fileMs = QFileInfo(note_->filePath).lastModified().toMSecsSinceEpoch();
+    const QString editorText = source_->toPlainText();
+    auto asking = ConflictDialog::pickConflictVersion(this, path, QDateTime::currentMSecsSinceEpoch(), fileMs,
+                                                      editorText, fileText);
+    std::optional<ConflictChoice> choice;
+    try {
+        choice = co_await std::move(asking);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    askingAboutFile_ = false;
+    if (!note_)
+        co_return;
+    try {
+        if (!choice) {
+            // No answer could be had: both texts stay.
+            saveWithoutAsking(source_->toPlainText());
+        } else if (*choice == ConflictChoice::useLocal) {
+            note_ = state_.library().saveBody(*note_, source_->toPlainText());
+            savedText_ = source_->toPlainText();
+            if (onChanged_)
+                onChanged_();
+        } else {
+            source_->setPlainText(fileText);
+            savedText_ = fileText;
+        }
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+    }
+    showNote();
+}
+
 bool NoteEditorScreen::save()
 {
-    if (!note_ || note_->locked)
+    if (!note_ || note_->locked || askingAboutFile_)
         return true;
     const QString text = source_->toPlainText();
     if (text == savedText_)
         return true;
     try {
-        note_ = state_.library().saveBody(*note_, text);
+        const LibraryStorage::DiskState disk = state_.library().diskState(note_->id, savedText_);
+        if (disk.kind == LibraryStorage::DiskState::changed) {
+            // Someone else wrote the file since it was loaded: the user chooses.
+            note_ = disk.note;
+            auto resolving = resolveChangedFile(disk.text);
+            return true;
+        }
+        if (disk.kind == LibraryStorage::DiskState::gone) {
+            // Trashed or deleted meanwhile: the text lives on as a new note.
+            note_ = state_.library().createNote(note_->folderId, text);
+            noteId_ = note_->id;
+            Snackbar::show(this, QStringLiteral("The note was removed meanwhile; your text is saved as a new note"));
+        } else {
+            note_ = state_.library().saveBody(*disk.note, text);
+        }
     } catch (...) {
         Snackbar::show(this, currentExceptionText());
         return false;

@@ -65,6 +65,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The file changed under the editor (a sync pass, another program): with no unsaved edits
+    // the editor takes the new text; otherwise the next save asks which version stays.
+    void onFilesChanged(const QStringList &absolutePaths);
+    // Saves text while the file holds another text than the one loaded: asks with the
+    // conflict picker (and its line diff) which version stays.
+    QCoro::Task<void> resolveChangedFile(QString fileText);
+    // Saves where no one can be asked (closing, quitting): a file changed meanwhile keeps its
+    // text and the editor's goes into a conflict copy; a note gone meanwhile becomes a new one.
+    void saveWithoutAsking(const QString &text);
     void buildUi();
     void applyTheme();
     void showNote();
@@ -80,6 +89,7 @@ private:
     std::function<void()> onChanged_;
     std::optional<Note> note_;
     QString savedText_;
+    bool askingAboutFile_ = false;
 
     QToolButton *backButton_ = nullptr;
     QLabel *lockMark_ = nullptr;

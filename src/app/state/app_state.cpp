@@ -77,6 +77,9 @@ void AppState::readSettings()
     themeSeed_ = uint32_t(prefs_->getInt(QStringLiteral("theme_seed")).value_or(kDefaultThemeSeed));
     openInEdit_ = prefs_->getBool(QStringLiteral("open_in_edit")).value_or(true);
     lastSeenVersion_ = prefs_->getString(QStringLiteral("last_seen_version")).value_or(QString());
+    const MassDeleteLimit defaults;
+    deleteLimit_.count = int(prefs_->getInt(QStringLiteral("sync_delete_limit_count")).value_or(defaults.count));
+    deleteLimit_.percent = int(prefs_->getInt(QStringLiteral("sync_delete_limit_percent")).value_or(defaults.percent));
 }
 
 QCoro::Task<void> AppState::launch()
@@ -100,6 +103,17 @@ QCoro::Task<void> AppState::launch()
                                        std::move(remoteText));
             },
             clouds);
+        sync_->setDeletionConfirmer([this](DeletionPlan plan) -> QCoro::Task<bool> {
+            if (!deletionAsker_)
+                co_return false;
+            const DeletionAsker asker = deletionAsker_;
+            try {
+                co_return co_await asker(plan);
+            } catch (...) {
+                co_return false;
+            }
+        });
+        connect(sync_.get(), &SyncManager::notesChanged, this, &AppState::notesChangedBySync);
     }
     // 3. The library database; this also fixes the library root.
     db_.open();
@@ -115,6 +129,7 @@ QCoro::Task<void> AppState::launch()
                                                 : std::nullopt);
     // 7.
     lastSyncAt_ = prefs_->getInt(QStringLiteral("last_sync_at"));
+    sync_->setMassDeleteLimit(deleteLimit_);
     // Cloud credentials: read (and migrated) now so an unreachable Secret Service is found
     // and reported once, at launch, without failing it.
     const auto yandex = co_await credentials_->read(QStringLiteral("yandex_disk_token"));
@@ -147,8 +162,9 @@ QCoro::Task<void> AppState::launch()
     }
     // 14. Started: the search index catches up with notes changed outside the application.
     auto reconciling = reconcileSearch();
-    // 15. Started: the sync on launch. 16. The periodic timer.
-    auto launchSync = syncOnLaunch();
+    // 15. The sync on launch, once a conflict can be asked. 16. The periodic timer.
+    launchSyncPending_ = true;
+    startLaunchSyncWhenAsked();
     sync_->start();
     notifyListeners();
 }
@@ -201,20 +217,55 @@ QCoro::Task<void> ignoreErrors(QCoro::Task<void> task)
 }
 } // namespace
 
-QCoro::Task<ConflictChoice> AppState::resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
-                                                      std::optional<QString> localText,
-                                                      std::optional<QString> remoteText)
+QCoro::Task<ConflictDecision> AppState::resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
+                                                        std::optional<QString> localText,
+                                                        std::optional<QString> remoteText)
 {
     if (conflictPicker_) {
         // A copy: the shell may clear the slot while its dialog is open.
         const ConflictPicker picker = conflictPicker_;
         try {
-            co_return co_await picker(path, localMs, remoteMs, localText, remoteText);
+            const ConflictChoice choice = co_await picker(path, localMs, remoteMs, localText, remoteText);
+            co_return ConflictDecision{choice, true};
         } catch (...) {
             // No one to ask (the shell went away) or the picker broke: the rule below decides.
         }
     }
-    co_return localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+    co_return ConflictDecision{localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal, false};
+}
+
+void AppState::startLaunchSyncWhenAsked()
+{
+    if (!launchSyncPending_ || !conflictPicker_ || !sync_)
+        return;
+    launchSyncPending_ = false;
+    auto launchSync = syncOnLaunch();
+}
+
+void AppState::setDeletionAsker(DeletionAsker asker, const void *owner)
+{
+    deletionAsker_ = std::move(asker);
+    deletionAskerOwner_ = deletionAsker_ ? owner : nullptr;
+}
+
+void AppState::clearDeletionAsker(const void *owner)
+{
+    if (deletionAskerOwner_ != owner)
+        return;
+    deletionAsker_ = nullptr;
+    deletionAskerOwner_ = nullptr;
+}
+
+void AppState::setMassDeleteLimit(MassDeleteLimit limit)
+{
+    deleteLimit_ = limit;
+    if (prefs_) {
+        prefs_->setInt(QStringLiteral("sync_delete_limit_count"), limit.count);
+        prefs_->setInt(QStringLiteral("sync_delete_limit_percent"), limit.percent);
+    }
+    if (sync_)
+        sync_->setMassDeleteLimit(limit);
+    notifyListeners();
 }
 
 QCoro::Task<void> AppState::manualSync()
@@ -293,6 +344,7 @@ void AppState::setConflictPicker(ConflictPicker picker, const void *owner)
 {
     conflictPicker_ = std::move(picker);
     conflictPickerOwner_ = conflictPicker_ ? owner : nullptr;
+    startLaunchSyncWhenAsked();
 }
 
 void AppState::clearConflictPicker(const void *owner)

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include <QSet>
+#include <QStringList>
 
 #include "data/app_db.h"
 #include "data/models.h"
 #include "sync/conflict_choice.h"
+#include "sync/sync_manager.h"
 
 namespace quillon {
 
@@ -109,10 +111,21 @@ public:
     // it still holds that owner's chooser.
     void setConflictPicker(ConflictPicker picker, const void *owner);
     void clearConflictPicker(const void *owner);
-    // The engine's resolver: the picker's answer, or without a picker (or when it fails) the
-    // newer version, the local one on equal times.
-    QCoro::Task<ConflictChoice> resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
-                                                std::optional<QString> localText, std::optional<QString> remoteText);
+    // The engine's resolver: the picker's answer (the user's choice), or without a picker (or
+    // when it fails) the newer version, the local one on equal times, decided alone: the
+    // engine then keeps the other text as a conflict copy.
+    QCoro::Task<ConflictDecision> resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
+                                                  std::optional<QString> localText,
+                                                  std::optional<QString> remoteText);
+    // Asks whether a pass may make the deletions it stopped before (see MassDeleteLimit); the
+    // home shell registers it like the conflict picker. Without one such a pass fails.
+    using DeletionAsker = std::function<QCoro::Task<bool>(DeletionPlan plan)>;
+    void setDeletionAsker(DeletionAsker asker, const void *owner);
+    void clearDeletionAsker(const void *owner);
+    // The deletion limit of a pass, from the settings "sync_delete_limit_count" and
+    // "sync_delete_limit_percent".
+    MassDeleteLimit massDeleteLimit() const { return deleteLimit_; }
+    void setMassDeleteLimit(MassDeleteLimit limit);
     // Operations the screens call.
     // Index hits (most recently updated first) followed by title, first-line and tag matches
     // not already among them.
@@ -144,6 +157,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Note files a sync pass replaced, created, moved or trashed (absolute paths).
+    void notesChangedBySync(QStringList absolutePaths);
 
 protected:
     // The launch steps; bootstrap() reports what they throw.
@@ -156,6 +171,9 @@ private:
     QCoro::Task<void> expireTrash();
     QCoro::Task<void> reconcileSearch();
     void noteRescan(const RescanReport &report);
+    // The launch sync waits until someone can answer a conflict: it starts once a conflict
+    // picker is registered (at once when one already is).
+    void startLaunchSyncWhenAsked();
 
     AppDb &db_;
     std::unique_ptr<NotesRepo> notes_;
@@ -184,6 +202,10 @@ private:
     QString lastSeenVersion_;
     std::optional<QString> bootError_;
     const void *conflictPickerOwner_ = nullptr;
+    DeletionAsker deletionAsker_;
+    const void *deletionAskerOwner_ = nullptr;
+    MassDeleteLimit deleteLimit_;
+    bool launchSyncPending_ = false;
 };
 
 } // namespace quillon

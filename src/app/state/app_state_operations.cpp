@@ -11,6 +11,7 @@
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "sync/sync_manager.h"
+#include "sync/sync_state_store.h"
 #include "util/sqlite.h"
 
 namespace quillon {
@@ -29,31 +30,14 @@ QCoro::Task<std::vector<Note>> AppState::searchNotes(QString query)
 
 QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> AppState::syncStatusIndex()
 {
-    std::map<QString, int64_t> files;
-    QSet<QString> dirs;
     // Google Drive first, then Yandex Disk: a later cloud overwrites an earlier one's entry.
-    const std::pair<QString, bool> clouds[] = {{QStringLiteral("google-drive"), googleConnected()},
-                                               {QStringLiteral("yandex-disk"), yandexConnected()}};
-    for (const auto &[id, connected] : clouds) {
-        if (!connected)
-            continue;
-        const QString filePrefix = QStringLiteral("sync:") + id + QLatin1Char(':');
-        const QString dirPrefix = QStringLiteral("dirs:") + id + QLatin1Char(':');
-        Statement st(db().open(), QStringLiteral("SELECT key, value FROM sync_state WHERE key LIKE ? OR key LIKE ?"));
-        st.bindAll(filePrefix + QLatin1Char('%'), dirPrefix + QLatin1Char('%'));
-        while (st.step()) {
-            const QString key = st.text(0);
-            if (key.startsWith(filePrefix)) {
-                const QString value = st.text(1);
-                bool ok = false;
-                const int64_t ms = value.section(QLatin1Char(':'), 0, 0).toLongLong(&ok);
-                files[key.mid(filePrefix.size())] = ok ? ms : 0;
-            } else if (key.startsWith(dirPrefix)) {
-                dirs.insert(key.mid(dirPrefix.size()));
-            }
-        }
-    }
-    co_return std::make_pair(std::move(files), std::move(dirs));
+    QStringList clouds;
+    if (googleConnected())
+        clouds << QStringLiteral("google-drive");
+    if (yandexConnected())
+        clouds << QStringLiteral("yandex-disk");
+    auto [files, dirList] = SyncStateStore(db().open()).statusIndex(clouds);
+    co_return std::make_pair(std::move(files), QSet<QString>(dirList.begin(), dirList.end()));
 }
 
 AsyncLock &AppState::syncLock() { return sync().lock(); }

@@ -56,17 +56,49 @@ public:
     virtual QCoro::Task<QString> ensureRootFolder() = 0;
     // Creates the folder and missing ancestors; an existing folder is no error.
     virtual QCoro::Task<void> ensureDir(QString path) = 0;
-    // Direct children of a folder, every page of the listing.
+    // Direct children of a folder, every page of the listing. A listing that cannot be read
+    // fails: an empty result always means an empty folder.
     virtual QCoro::Task<std::vector<RemoteEntry>> list(QString path) = 0;
     virtual QCoro::Task<QByteArray> readFile(QString path) = 0;
     // Creates (with parent folders) or replaces the file.
     virtual QCoro::Task<void> writeFile(QString path, QByteArray bytes) = 0;
-    // Moves a file or folder to the service's trash; a missing item is no error.
+    // Moves a file or folder to the service's trash (never a permanent deletion); a missing
+    // item is no error.
     virtual QCoro::Task<void> deleteFile(QString path) = 0;
     // The service's modification time, or none when missing or unreadable.
     virtual QCoro::Task<std::optional<int64_t>> lastModified(QString path) = 0;
     // Forgets credentials and cached ids in memory; makes no request.
     virtual void disconnect() = 0;
+
+    // Optional abilities. The defaults fit a service that has none of them, so a storage that
+    // only implements the operations above still works with the sync engine.
+
+    // writeFile that keeps the edit time: a storage that can set the item's modification time
+    // sets it to modifiedMs and answers the time it now holds, so "newer wins" compares edits
+    // and not uploads, and no lastModified request is needed. None: the time is unknown.
+    virtual QCoro::Task<std::optional<int64_t>> writeFileAt(QString path, QByteArray bytes,
+                                                            std::optional<int64_t> modifiedMs)
+    {
+        Q_UNUSED(modifiedMs);
+        co_await writeFile(std::move(path), std::move(bytes));
+        co_return std::nullopt;
+    }
+    // Empties the storage's own trash of what was deleted before the given instant (ms since
+    // the epoch); answers how many items went. Services that purge their trash themselves
+    // keep the default.
+    virtual QCoro::Task<int> purgeTrash(int64_t deletedBeforeMs)
+    {
+        Q_UNUSED(deletedBeforeMs);
+        co_return 0;
+    }
+    // The directory of this computer that holds the mirror, for a storage that is one; the
+    // engine refuses a mirror inside the library or a library inside the mirror.
+    virtual std::optional<QString> localDirectory() const { return std::nullopt; }
 };
+
+// Names that begin with "." are never items of the mirror: they belong to the storage or to
+// other tools (trash and version folders, temporary files). The engine neither lists, pulls
+// in nor deletes them, on either side.
+inline bool isHiddenName(const QString &name) { return name.startsWith(QLatin1Char('.')); }
 
 } // namespace quillon

@@ -1,12 +1,14 @@
 #include "sync/local_folder_storage.h"
 
-#include <QCoro/QCoroTimer>
-
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "sync/sync_paths.h"
+#include "sync/sync_worker.h"
 #include "util/dir_walk.h"
 #include "util/files.h"
 
@@ -39,6 +41,23 @@ QString LocalFolderStorage::resolve(const QString &path, const char *operation) 
     return *abs;
 }
 
+QString LocalFolderStorage::trashStamp(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz")) +
+           QLatin1Char('Z');
+}
+
+std::optional<int64_t> LocalFolderStorage::parseTrashStamp(const QString &name)
+{
+    if (!name.endsWith(QLatin1Char('Z')))
+        return std::nullopt;
+    QDateTime t = QDateTime::fromString(name.chopped(1), QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz"));
+    if (!t.isValid())
+        return std::nullopt;
+    t.setTimeSpec(Qt::UTC);
+    return t.toMSecsSinceEpoch();
+}
+
 QCoro::Task<QString> LocalFolderStorage::ensureRootFolder()
 {
     resolve(QString(), "root");
@@ -48,63 +67,79 @@ QCoro::Task<QString> LocalFolderStorage::ensureRootFolder()
 QCoro::Task<void> LocalFolderStorage::ensureDir(QString path)
 {
     const QString abs = resolve(path, "mkdir");
-    if (!QDir().mkpath(abs))
-        throw Error(QStringLiteral("Folder mkdir: cannot create %1").arg(path));
-    co_return;
+    auto work = [abs, path] {
+        if (!QDir().mkpath(abs))
+            throw Error(QStringLiteral("Folder mkdir: cannot create %1").arg(path));
+    };
+    auto job1 = syncworker::run(std::move(work));
+    co_await std::move(job1);
 }
 
 QCoro::Task<std::vector<RemoteEntry>> LocalFolderStorage::list(QString path)
 {
     const QString abs = resolve(path, "list");
-    QDir dir(abs);
-    if (!dir.exists())
-        throw Error(QStringLiteral("Folder list: no folder %1").arg(path));
-    const QFileInfoList infos =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    // A name that is not UTF-8 cannot be named again (its decoded form leads nowhere): it is
-    // left out, and said so, rather than skipped without a word.
-    if (DIR *raw = opendir(QFile::encodeName(abs).constData())) {
-        while (dirent *e = readdir(raw)) {
-            const QByteArray name(e->d_name);
-            if (!files::isValidUtf8(name)) {
+    auto work = [abs, path] {
+        if (!QFileInfo(abs).isDir())
+            throw Error(QStringLiteral("Folder list: no folder %1").arg(path));
+        std::vector<files::DirEntry> entries;
+        try {
+            // A name that is not UTF-8 cannot be named again (its decoded form leads nowhere): it
+            // is left out, and said so, rather than skipped without a word.
+            entries = files::listVisible(abs, [&abs](const QByteArray &name) {
                 std::printf("[sync] skipped %s/%s: its name is not valid UTF-8\n", QFile::encodeName(abs).constData(),
                             name.constData());
                 std::fflush(stdout);
-            }
+            });
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("Folder list: ") + e.text());
         }
-        closedir(raw);
-    }
-    std::vector<RemoteEntry> out;
-    out.reserve(size_t(infos.size()));
-    for (const QFileInfo &info : infos) {
-        if (info.isSymLink() || !QFileInfo::exists(info.absoluteFilePath()))
-            continue;
-        // A write in progress leaves a hidden temporary file beside its target; it is not an item.
-        if (!info.isDir() && !info.isFile())
-            continue;
-        RemoteEntry e;
-        e.path = files::joinRel(path, info.fileName());
-        e.isDir = info.isDir();
-        e.modifiedMs = sync_paths::modifiedMs(info.absoluteFilePath());
-        out.push_back(std::move(e));
-    }
-    co_return out;
+        std::sort(entries.begin(), entries.end(),
+                  [](const files::DirEntry &a, const files::DirEntry &b) { return a.name < b.name; });
+        std::vector<RemoteEntry> out;
+        out.reserve(entries.size());
+        for (const files::DirEntry &entry : entries) {
+            // Links and special files are not items.
+            if (entry.kind == files::EntryKind::Other)
+                continue;
+            RemoteEntry e;
+            e.path = files::joinRel(path, entry.name);
+            e.isDir = entry.kind == files::EntryKind::Directory;
+            e.modifiedMs = sync_paths::modifiedMs(abs + QLatin1Char('/') + entry.name);
+            out.push_back(std::move(e));
+        }
+        return out;
+    };
+    auto job2 = syncworker::run(std::move(work));
+    co_return co_await std::move(job2);
 }
 
 QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 {
     const QString abs = resolve(path, "read");
-    QFile file(abs);
-    if (!QFileInfo(abs).isFile() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Folder read: %1: %2").arg(path, file.errorString()));
-    co_return file.readAll();
+    auto work = [abs, path] {
+        QFile file(abs);
+        if (!QFileInfo(abs).isFile() || !file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Folder read: %1: %2").arg(path, file.errorString()));
+        return file.readAll();
+    };
+    auto job3 = syncworker::run(std::move(work));
+    co_return co_await std::move(job3);
 }
 
 QCoro::Task<void> LocalFolderStorage::writeFile(QString path, QByteArray bytes)
 {
+    co_await writeFileAt(std::move(path), std::move(bytes), std::nullopt);
+}
+
+QCoro::Task<std::optional<int64_t>> LocalFolderStorage::writeFileAt(QString path, QByteArray bytes,
+                                                                    std::optional<int64_t> modifiedMs)
+{
     const QString abs = resolve(path, "write");
-    files::writeAtomic(abs, bytes);
-    co_return;
+    auto work = [abs, bytes = std::move(bytes), modifiedMs]() -> std::optional<int64_t> {
+        return files::writeAtomicAt(abs, bytes, modifiedMs);
+    };
+    auto job4 = syncworker::run(std::move(work));
+    co_return co_await std::move(job4);
 }
 
 QCoro::Task<void> LocalFolderStorage::deleteFile(QString path)
@@ -112,20 +147,64 @@ QCoro::Task<void> LocalFolderStorage::deleteFile(QString path)
     const QString abs = resolve(path, "delete");
     if (path.isEmpty())
         throw Error(QStringLiteral("Folder delete: refusing to delete the folder itself"));
-    const QFileInfo info(abs);
-    if (!info.exists())
-        co_return;
-    const bool removed = info.isDir() ? QDir(abs).removeRecursively() : QFile::remove(abs);
-    if (!removed)
-        throw Error(QStringLiteral("Folder delete: cannot delete %1").arg(path));
+    const QString trash = dir_ + QLatin1Char('/') + QLatin1String(kTrashName);
+    auto work = [abs, path, trash] {
+        const QFileInfo info(abs);
+        if (!info.exists() && !info.isSymLink())
+            return;
+        // Several deletions in the same millisecond share a stamp folder; an item already
+        // there under that name gets a new stamp instead of being replaced.
+        int64_t ms = QDateTime::currentMSecsSinceEpoch();
+        QString target;
+        for (;; ++ms) {
+            target = trash + QLatin1Char('/') + trashStamp(ms) + QLatin1Char('/') + path;
+            if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+                break;
+        }
+        const QString parent = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(parent))
+            throw Error(QStringLiteral("Folder delete: cannot create %1").arg(parent));
+        if (!QFile::rename(abs, target) && !QDir().rename(abs, target))
+            throw Error(QStringLiteral("Folder delete: cannot move %1 to the folder's trash").arg(path));
+    };
+    auto job5 = syncworker::run(std::move(work));
+    co_await std::move(job5);
 }
 
 QCoro::Task<std::optional<int64_t>> LocalFolderStorage::lastModified(QString path)
 {
     const QString abs = resolve(path, "stat");
-    if (!QFileInfo::exists(abs))
-        co_return std::nullopt;
-    co_return sync_paths::modifiedMs(abs);
+    auto work = [abs]() -> std::optional<int64_t> {
+        if (!QFileInfo::exists(abs))
+            return std::nullopt;
+        return sync_paths::modifiedMs(abs);
+    };
+    auto job6 = syncworker::run(std::move(work));
+    co_return co_await std::move(job6);
+}
+
+QCoro::Task<int> LocalFolderStorage::purgeTrash(int64_t deletedBeforeMs)
+{
+    resolve(QString(), "purge");
+    const QString trash = dir_ + QLatin1Char('/') + QLatin1String(kTrashName);
+    auto work = [trash, deletedBeforeMs] {
+        if (!QFileInfo(trash).isDir())
+            return 0;
+        int purged = 0;
+        const QStringList names = QDir(trash).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &name : names) {
+            const auto at = parseTrashStamp(name);
+            // Only what this storage put there, by the name it gave, is ever purged.
+            if (!at || *at >= deletedBeforeMs)
+                continue;
+            if (!QDir(trash + QLatin1Char('/') + name).removeRecursively())
+                throw Error(QStringLiteral("Folder trash: cannot purge %1").arg(name));
+            ++purged;
+        }
+        return purged;
+    };
+    auto job7 = syncworker::run(std::move(work));
+    co_return co_await std::move(job7);
 }
 
 } // namespace quillon

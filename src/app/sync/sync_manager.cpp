@@ -6,28 +6,35 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "data/app_db.h"
+#include "data/library_lock.h"
 #include "data/library_storage.h"
 #include "sync/sync_paths.h"
+#include "sync/sync_state_store.h"
+#include "sync/sync_worker.h"
+#include "util/dir_walk.h"
 #include "util/files.h"
-#include "util/sqlite.h"
 
 namespace quillon {
 
 namespace {
 
-bool isNoteFile(const QString &path) { return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive); }
+// Files read, written and committed together: one worker hop and one baseline transaction
+// per batch instead of per file.
+constexpr qsizetype kBatch = 64;
+// Library rows written between two returns to the event loop.
+constexpr int kRowsPerSlice = 32;
 
-bool isExcludedLocal(const QString &rel)
-{
-    // A plain prefix test: ".trash-old.md" at the top is skipped as well.
-    return rel.startsWith(QLatin1String(".trash")) || rel.startsWith(QLatin1String(".history"));
-}
+bool isNoteFile(const QString &path) { return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive); }
 
 bool isUnder(const QString &path, const QString &dir)
 {
@@ -56,54 +63,96 @@ QString printable(const QString &path)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-// LIKE pattern matching exactly the keys that begin with prefix.
-QString likePrefix(const QString &prefix)
+int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QCoro::Task<void> yieldToEventLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
+
+// The library lock, taken on a pool thread: waiting for it must not block the event loop,
+// and the sync worker may be needed meanwhile by the pass that holds it in this process.
+QCoro::Task<std::shared_ptr<LibraryLock>> takeLibraryLock(QString root, std::chrono::milliseconds wait)
 {
-    QString out;
-    for (QChar c : prefix) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('%');
+    struct Outcome {
+        std::shared_ptr<LibraryLock> lock;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> future = QtConcurrent::run([root, wait] {
+        Outcome out;
+        try {
+            out.lock = LibraryLock::acquire(root, wait);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome out = co_await future;
+    if (out.error)
+        std::rethrow_exception(out.error);
+    co_return out.lock;
+}
+
+QString canonicalOrClean(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
 } // namespace
+
+MassDeleteRefused::MassDeleteRefused(const DeletionPlan &plan)
+    : Error(QStringLiteral("Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised "
+                           "notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder "
+                           "is complete and these deletions are wanted, confirm them.")
+                .arg(plan.cloudId)
+                .arg(plan.total())
+                .arg(plan.known)
+                .arg(plan.inLibrary)
+                .arg(plan.inCloud)),
+      plan_(plan)
+{
+}
+
+// What the worker finds in the library before a pass decides anything.
+struct SyncManager::LocalTree {
+    QStringList fileOrder;
+    QHash<QString, int64_t> files; // path → modification time at the walk
+    QStringList dirOrder;
+    QSet<QString> dirs;
+    QHash<QString, QString> baselines;
+    QStringList storedDirs;
+};
 
 // Everything one cloud's pass knows about both trees. Lists keep the walk order, sets and
 // maps answer "is it still there" after the deletion phases dropped entries.
 struct SyncManager::Pass {
     QString id;
     QString root;
+    QString dbPath;
     QStringList localFileOrder;
-    QSet<QString> localFiles;
+    QHash<QString, int64_t> localFiles;
     QStringList localDirOrder;
     QSet<QString> localDirs;
     QStringList remoteFileOrder;
     QHash<QString, RemoteEntry> remoteFiles;
     QStringList remoteDirOrder;
     QSet<QString> remoteDirs;
+    // Cloud items that are not notes (pictures, attachments, the databases): never deleted by
+    // the engine, and the folders that hold them stay.
+    QSet<QString> remoteOther;
     QHash<QString, QString> baselines; // file path → stored value
+    QStringList storedDirs;
+    std::vector<std::pair<QString, Baseline>> pendingBaselines;
 
-    void walkLocal(const QString &absDir, const QString &relDir)
+    QString abs(const QString &rel) const { return root + QLatin1Char('/') + rel; }
+    QString rel(const QString &absPath) const { return absPath.mid(root.size() + 1); }
+    // Local and cloud paths a new name must not take.
+    QSet<QString> takenNames() const
     {
-        const QFileInfoList infos = QDir(absDir).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &info : infos) {
-            if (info.isSymLink())
-                continue;
-            const QString rel = files::joinRel(relDir, info.fileName());
-            if (isExcludedLocal(rel))
-                continue;
-            if (info.isDir()) {
-                localDirOrder << rel;
-                localDirs.insert(rel);
-                walkLocal(info.absoluteFilePath(), rel);
-            } else if (info.isFile() && isNoteFile(rel)) {
-                localFileOrder << rel;
-                localFiles.insert(rel);
-            }
-        }
+        QSet<QString> out;
+        for (auto it = remoteFiles.cbegin(); it != remoteFiles.cend(); ++it)
+            out.insert(abs(it.key()));
+        for (const QString &p : remoteOther)
+            out.insert(abs(p));
+        return out;
     }
 };
 
@@ -162,7 +211,18 @@ QCoro::Task<void> SyncManager::tick()
 QCoro::Task<void> SyncManager::syncAll()
 {
     libraryChanged_ = false;
+    changedNotes_.clear();
     std::exception_ptr firstError;
+    std::shared_ptr<LibraryLock> fileLock;
+    try {
+        const QString root = library_.libraryRoot();
+        if (QFileInfo(root).isDir())
+            fileLock = co_await takeLibraryLock(root, lockWait_);
+    } catch (...) {
+        log(QStringLiteral("not started: ") + currentExceptionText());
+        running_ = false;
+        throw;
+    }
     const std::vector<CloudStorage *> clouds = clouds_;
     for (CloudStorage *cloud : clouds) {
         if (!cloud->isConnected())
@@ -178,14 +238,21 @@ QCoro::Task<void> SyncManager::syncAll()
                 firstError = std::current_exception();
         }
     }
+    std::exception_ptr rescanError;
     try {
         if (libraryChanged_)
             library_.rescan();
     } catch (...) {
-        running_ = false;
-        throw;
+        rescanError = std::current_exception();
     }
+    if (!changedNotes_.isEmpty()) {
+        const QStringList changed = std::exchange(changedNotes_, {});
+        Q_EMIT notesChanged(changed);
+    }
+    fileLock.reset();
     running_ = false;
+    if (rescanError)
+        std::rethrow_exception(rescanError);
     if (firstError)
         std::rethrow_exception(firstError);
 }
@@ -195,184 +262,157 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
     Pass pass;
     pass.id = cloud->id();
     pass.root = QDir::cleanPath(library_.libraryRoot());
+    pass.dbPath = db_.databasePath().value_or(QString());
     if (!QFileInfo(pass.root).isDir())
         co_return;
-    const QString &id = pass.id;
-    const QString &root = pass.root;
-    const QString filePrefix = QStringLiteral("sync:") + id + QLatin1Char(':');
-    const QString dirPrefix = QStringLiteral("dirs:") + id + QLatin1Char(':');
+    if (const auto mirror = cloud->localDirectory()) {
+        const QString lib = canonicalOrClean(pass.root);
+        const QString dir = canonicalOrClean(*mirror);
+        if (lib == dir || isUnder(dir, lib) || isUnder(lib, dir))
+            throw Error(QStringLiteral("The sync folder %1 and the library %2 lie inside one another; choose a sync "
+                                       "folder outside the library")
+                            .arg(*mirror, pass.root));
+    }
 
-    // Phase 1: local walk, without following links, leaving out the trash and the history.
-    pass.walkLocal(root, QString());
+    // Phase 1: local walk (hidden names, the trash and the history among them, are not
+    // items), and the baselines, on the worker. A directory that cannot be listed fails here.
+    {
+        auto scan = [root = pass.root, dbPath = pass.dbPath, id = pass.id] {
+            LocalTree t;
+            files::walkVisible(root, [&](const QString &rel, files::EntryKind kind) {
+                if (kind == files::EntryKind::Directory) {
+                    t.dirOrder << rel;
+                    t.dirs.insert(rel);
+                } else if (kind == files::EntryKind::File && isNoteFile(rel)) {
+                    // Gone between the listing and the stat: the next pass sees it.
+                    if (const auto ms = sync_paths::modifiedMs(root + QLatin1Char('/') + rel)) {
+                        t.fileOrder << rel;
+                        t.files.insert(rel, *ms);
+                    }
+                }
+            });
+            // Name order, parents before their contents ("a" < "a/b"), whatever order the
+            // directories list in.
+            std::sort(t.fileOrder.begin(), t.fileOrder.end());
+            std::sort(t.dirOrder.begin(), t.dirOrder.end());
+            SyncStateStore store(syncworker::connection(dbPath));
+            t.baselines = store.fileBaselines(id);
+            t.storedDirs = store.dirs(id);
+            return t;
+        };
+        auto job1 = syncworker::run(std::move(scan));
+        LocalTree tree = co_await std::move(job1);
+        pass.localFileOrder = std::move(tree.fileOrder);
+        pass.localFiles = std::move(tree.files);
+        pass.localDirOrder = std::move(tree.dirOrder);
+        pass.localDirs = std::move(tree.dirs);
+        pass.baselines = std::move(tree.baselines);
+        pass.storedDirs = std::move(tree.storedDirs);
+    }
 
-    // Phase 2: remote walk, depth first.
+    // Phase 2: remote walk, depth first. A listing that fails ends the pass here.
     co_await walkRemote(cloud, QString(), pass);
 
-    // Phase 3: files deleted on one side since their baseline. A deletion wins over a change
-    // on the other side; the key goes only when a later pass finds the file on neither side.
-    {
-        QStringList keys;
-        Statement st(db_.open(), QStringLiteral("SELECT key, value FROM sync_state WHERE key LIKE ? ESCAPE '\\' "
-                                                "ORDER BY key"));
-        st.bind(1, likePrefix(filePrefix));
-        while (st.step()) {
-            const QString key = st.text(0);
-            if (!key.startsWith(filePrefix))
-                continue; // LIKE ignores letter case
-            const QString path = key.mid(filePrefix.size());
-            keys << path;
-            pass.baselines.insert(path, st.text(1));
-        }
-        for (const QString &k : std::as_const(keys)) {
-            const bool local = pass.localFiles.contains(k);
-            const bool remote = pass.remoteFiles.contains(k);
-            if (local && !remote) {
-                if (!sync_paths::resolveInside(root, k)) {
-                    log(id + QStringLiteral(": skipped unsafe path ") + printable(k));
-                    continue;
-                }
-                library_.trashByRelPath(k);
-                pass.localFiles.remove(k);
-                libraryChanged_ = true;
-            } else if (!local && remote) {
-                co_await cloud->deleteFile(k);
-                pass.remoteFiles.remove(k);
-            } else if (!local && !remote) {
-                removeState(filePrefix + k);
-                pass.baselines.remove(k);
-            }
-        }
-    }
-
-    // Phase 4: folders deleted on one side, deepest first so a parent is judged after its
-    // children went.
-    QStringList dirKeys = keysWithPrefix(dirPrefix);
-    const QSet<QString> storedDirs(dirKeys.begin(), dirKeys.end());
-    std::stable_sort(dirKeys.begin(), dirKeys.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &d : std::as_const(dirKeys)) {
-        const bool local = pass.localDirs.contains(d);
-        const bool remote = pass.remoteDirs.contains(d);
-        if (local && !remote) {
-            const auto abs = sync_paths::resolveInside(root, d);
-            if (!abs) {
-                log(id + QStringLiteral(": skipped unsafe path ") + printable(d));
-                continue;
-            }
-            QDir dir(*abs);
-            // A folder that still holds anything (say, a note created since) stays and is
-            // created again in the cloud by phase 5.
-            if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                continue;
-            if (dir.exists() && !dir.removeRecursively())
-                throw Error(QStringLiteral("cannot delete folder %1").arg(d));
-            pass.localDirs.remove(d);
-            for (auto it = pass.localDirs.begin(); it != pass.localDirs.end();)
-                it = isUnder(*it, d) ? pass.localDirs.erase(it) : std::next(it);
-            libraryChanged_ = true;
-        } else if (!local && remote) {
-            try {
-                co_await cloud->deleteFile(d);
-            } catch (...) {
-                // Folder deletions are best effort; the folder key keeps the decision.
-            }
-            pass.remoteDirs.remove(d);
-            for (auto it = pass.remoteDirs.begin(); it != pass.remoteDirs.end();)
-                it = isUnder(*it, d) ? pass.remoteDirs.erase(it) : std::next(it);
-            for (auto it = pass.remoteFiles.begin(); it != pass.remoteFiles.end();)
-                it = isUnder(it.key(), d) ? pass.remoteFiles.erase(it) : std::next(it);
-        } else if (!local && !remote) {
-            removeState(dirPrefix + d);
-        }
-    }
-
+    // Phase 3: files deleted on one side since their baseline.
+    co_await deleteFiles(cloud, pass);
+    // Phase 4: folders deleted on one side.
+    co_await deleteFolders(cloud, pass);
     // Phase 5: folders that exist on one side only are created on the other.
-    for (const QString &d : std::as_const(pass.localDirOrder)) {
-        if (pass.localDirs.contains(d) && !pass.remoteDirs.contains(d))
-            co_await cloud->ensureDir(d);
-    }
-    for (const QString &d : std::as_const(pass.remoteDirOrder)) {
-        if (!pass.remoteDirs.contains(d) || pass.localDirs.contains(d))
-            continue;
-        const auto abs = sync_paths::resolveInside(root, d);
-        if (!abs) {
-            log(id + QStringLiteral(": skipped unsafe path ") + printable(d));
-            continue;
-        }
-        if (!QDir().mkpath(*abs))
-            throw Error(QStringLiteral("cannot create folder %1").arg(d));
-        libraryChanged_ = true;
-    }
+    co_await createFolders(cloud, pass);
 
     // Phase 6: every folder present on either side is remembered.
     {
-        Database &db = db_.open();
-        Transaction tx(db);
-        Statement put(db, QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES (?, '1')"));
-        auto store = [&](const QString &d) {
-            if (storedDirs.contains(d))
-                return;
-            put.bind(1, dirPrefix + d);
-            put.exec();
-            put.reset();
-        };
+        QSet<QString> seen(pass.storedDirs.begin(), pass.storedDirs.end());
+        QStringList add;
         for (const QString &d : std::as_const(pass.localDirOrder))
-            if (pass.localDirs.contains(d))
-                store(d);
+            if (pass.localDirs.contains(d) && !seen.contains(d)) {
+                add << d;
+                seen.insert(d);
+            }
         for (const QString &d : std::as_const(pass.remoteDirOrder))
-            if (pass.remoteDirs.contains(d))
-                store(d);
-        tx.commit();
+            if (pass.remoteDirs.contains(d) && !seen.contains(d)) {
+                add << d;
+                seen.insert(d);
+            }
+        if (!add.isEmpty()) {
+            auto put = [dbPath = pass.dbPath, id = pass.id, add] {
+                SyncStateStore(syncworker::connection(dbPath)).putDirs(id, add);
+            };
+            auto job2 = syncworker::run(std::move(put));
+            co_await std::move(job2);
+        }
     }
 
-    // Phase 7: files, local walk order first, then what only the cloud holds.
-    QStringList order;
-    order.reserve(pass.localFileOrder.size() + pass.remoteFileOrder.size());
-    for (const QString &p : std::as_const(pass.localFileOrder))
-        if (pass.localFiles.contains(p))
-            order << p;
-    for (const QString &p : std::as_const(pass.remoteFileOrder))
-        if (pass.remoteFiles.contains(p) && !pass.localFiles.contains(p))
-            order << p;
-    for (const QString &p : std::as_const(order)) {
-        const bool local = pass.localFiles.contains(p);
+    // Phase 7: files, local walk order first, then what only the cloud holds. Transfers go in
+    // batches; texts that must be compared come after them.
+    QStringList uploads, downloads, compares;
+    auto consider = [&](const QString &p) {
+        const auto local = pass.localFiles.constFind(p);
         const auto remote = pass.remoteFiles.constFind(p);
-        const QString abs = root + QLatin1Char('/') + p;
-        if (local && remote == pass.remoteFiles.constEnd()) {
-            co_await upload(cloud, p, abs);
-            continue;
+        const bool hasLocal = local != pass.localFiles.constEnd();
+        const bool hasRemote = remote != pass.remoteFiles.constEnd();
+        if (hasLocal && !hasRemote) {
+            uploads << p;
+            return;
         }
-        if (!local) {
-            const auto safe = sync_paths::resolveInside(root, p);
-            if (!safe) {
-                log(id + QStringLiteral(": skipped unsafe path ") + printable(p));
-                continue;
-            }
-            co_await download(cloud, p, *safe, remote->modifiedMs, std::nullopt);
-            continue;
+        if (!hasLocal) {
+            if (!sync_paths::resolveInside(pass.root, p))
+                log(pass.id + QStringLiteral(": skipped unsafe path ") + printable(p));
+            else
+                downloads << p;
+            return;
         }
-        const auto localMs = sync_paths::modifiedMs(abs);
-        if (!localMs)
-            continue; // gone since the walk; the next pass sees the deletion
+        const int64_t localMs = local.value();
         const int64_t remoteMs = remote->modifiedMs.value_or(0);
         std::optional<Baseline> b;
         const auto stored = pass.baselines.constFind(p);
         if (stored != pass.baselines.constEnd())
-            b = parseBaseline(stored.value());
-        if (b) {
-            const bool localChanged = *localMs != b->local;
-            const bool remoteChanged = remoteMs != b->remote;
-            if (localChanged && remoteChanged)
-                co_await resolve(cloud, p, abs, *localMs, remoteMs);
-            else if (localChanged)
-                co_await upload(cloud, p, abs);
-            else if (remoteChanged)
-                co_await download(cloud, p, abs, remoteMs, *localMs);
-        } else if (std::llabs(*localMs - remoteMs) < 1000) {
-            co_await saveBaseline(cloud, p, *localMs, remoteMs);
-        } else {
-            co_await resolve(cloud, p, abs, *localMs, remoteMs);
+            b = SyncStateStore::parseBaseline(stored.value());
+        if (!b) {
+            compares << p;
+            return;
         }
+        const bool localChanged = localMs != b->local;
+        const bool remoteChanged = remoteMs != b->remote;
+        if (localChanged && remoteChanged)
+            compares << p;
+        else if (localChanged)
+            uploads << p;
+        else if (remoteChanged)
+            downloads << p;
+    };
+    for (const QString &p : std::as_const(pass.localFileOrder)) {
+        if (!pass.localFiles.contains(p))
+            continue;
+        consider(p);
+        if (uploads.size() >= kBatch)
+            co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
+        if (downloads.size() >= kBatch)
+            co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
+    }
+    for (const QString &p : std::as_const(pass.remoteFileOrder)) {
+        if (!pass.remoteFiles.contains(p) || pass.localFiles.contains(p))
+            continue;
+        consider(p);
+        if (uploads.size() >= kBatch)
+            co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
+        if (downloads.size() >= kBatch)
+            co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
+    }
+    if (!uploads.isEmpty())
+        co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
+    if (!downloads.isEmpty())
+        co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
+    for (const QString &p : std::as_const(compares))
+        co_await compare(cloud, pass, p);
+
+    // Phase 8: the cloud's own trash keeps deletions as long as the library's trash does.
+    try {
+        const int purged = co_await cloud->purgeTrash(nowMs() - LibraryStorage::kTrashRetentionMs);
+        if (purged > 0)
+            log(pass.id + QStringLiteral(": purged %1 expired deletions from the trash").arg(purged));
+    } catch (...) {
+        log(pass.id + QStringLiteral(": trash not purged: ") + currentExceptionText());
     }
 }
 
@@ -389,96 +429,430 @@ QCoro::Task<void> SyncManager::walkRemote(CloudStorage *cloud, QString folder, P
             log(pass.id + QStringLiteral(": skipped unsafe remote path ") + printable(e.path));
             continue;
         }
+        if (isHiddenName(name))
+            continue;
         if (e.isDir) {
             if (pass.remoteDirs.contains(e.path))
                 continue;
             pass.remoteDirOrder << e.path;
             pass.remoteDirs.insert(e.path);
             co_await walkRemote(cloud, e.path, pass);
-        } else if (isNoteFile(e.path) && !pass.remoteFiles.contains(e.path)) {
-            pass.remoteFileOrder << e.path;
-            pass.remoteFiles.insert(e.path, e);
+        } else if (isNoteFile(e.path)) {
+            if (!pass.remoteFiles.contains(e.path)) {
+                pass.remoteFileOrder << e.path;
+                pass.remoteFiles.insert(e.path, e);
+            }
+        } else {
+            pass.remoteOther.insert(e.path);
         }
     }
 }
 
-QCoro::Task<void> SyncManager::upload(CloudStorage *cloud, QString path, QString absPath)
+QCoro::Task<void> SyncManager::deleteFiles(CloudStorage *cloud, Pass &pass)
 {
-    const SyncActivityPtr record = publish(cloud->id(), SyncOp::upload, path);
-    try {
-        // The baseline keeps the time of the bytes sent: a save made while the upload is on
-        // its way shows up as a local change at the next pass instead of being lost.
-        const auto localMs = sync_paths::modifiedMs(absPath);
-        if (!localMs)
-            throw Error(QStringLiteral("cannot read %1").arg(path));
-        const QByteArray bytes = files::readAll(absPath);
-        co_await cloud->writeFile(path, bytes);
-        co_await saveBaseline(cloud, path, *localMs, std::nullopt);
-    } catch (...) {
-        finish(record, SyncStatus::failed);
-        throw;
+    // A deletion wins over a change on the other side; the key goes only when a later pass
+    // finds the file on neither side.
+    QStringList keys = pass.baselines.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList trashLocal, deleteRemote, forget;
+    for (const QString &k : std::as_const(keys)) {
+        const bool local = pass.localFiles.contains(k);
+        const bool remote = pass.remoteFiles.contains(k);
+        if (local && !remote)
+            trashLocal << k;
+        else if (!local && remote)
+            deleteRemote << k;
+        else if (!local && !remote)
+            forget << k;
     }
-    finish(record, SyncStatus::done);
+
+    // An empty or half-present side (an unmounted drive, a folder still being filled by
+    // another program) looks like mass deletion: stop and ask before anything goes.
+    const DeletionPlan plan{pass.id, int(trashLocal.size()), int(deleteRemote.size()), int(keys.size())};
+    if (deleteLimit_.exceededBy(plan.total(), plan.known)) {
+        bool confirmed = false;
+        if (confirmDeletions_)
+            confirmed = co_await confirmDeletions_(plan);
+        if (!confirmed)
+            throw MassDeleteRefused(plan);
+        log(pass.id + QStringLiteral(": %1 deletions confirmed").arg(plan.total()));
+    }
+
+    int n = 0;
+    for (const QString &k : std::as_const(trashLocal)) {
+        if (!sync_paths::resolveInside(pass.root, k)) {
+            log(pass.id + QStringLiteral(": skipped unsafe path ") + printable(k));
+            continue;
+        }
+        library_.trashByRelPath(k);
+        changedNotes_ << pass.abs(k);
+        pass.localFiles.remove(k);
+        libraryChanged_ = true;
+        if (++n % kRowsPerSlice == 0)
+            co_await yieldToEventLoop();
+    }
+    for (const QString &k : std::as_const(deleteRemote)) {
+        co_await cloud->deleteFile(k);
+        pass.remoteFiles.remove(k);
+    }
+    if (!forget.isEmpty()) {
+        auto drop = [dbPath = pass.dbPath, id = pass.id, forget] {
+            SyncStateStore(syncworker::connection(dbPath)).removeFiles(id, forget);
+        };
+        auto job3 = syncworker::run(std::move(drop));
+        co_await std::move(job3);
+        for (const QString &k : std::as_const(forget))
+            pass.baselines.remove(k);
+    }
 }
 
-QCoro::Task<void> SyncManager::download(CloudStorage *cloud, QString path, QString absPath,
-                                        std::optional<int64_t> remoteMs, std::optional<int64_t> expectedLocalMs)
+QCoro::Task<void> SyncManager::deleteFolders(CloudStorage *cloud, Pass &pass)
 {
-    const SyncActivityPtr record = publish(cloud->id(), SyncOp::download, path);
-    try {
-        const QByteArray bytes = co_await cloud->readFile(path);
-        // A save made while the bytes were on their way wins: the next pass compares again.
-        if (sync_paths::modifiedMs(absPath) != expectedLocalMs) {
-            log(cloud->id() + QStringLiteral(": ") + printable(path) +
-                QStringLiteral(" changed locally during the download; left for the next pass"));
+    // Deepest first, so a parent is judged after its children went.
+    QStringList dirKeys = pass.storedDirs;
+    std::stable_sort(dirKeys.begin(), dirKeys.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QStringList forget;
+    for (const QString &d : std::as_const(dirKeys)) {
+        const bool local = pass.localDirs.contains(d);
+        const bool remote = pass.remoteDirs.contains(d);
+        if (local && !remote) {
+            const auto abs = sync_paths::resolveInside(pass.root, d);
+            if (!abs) {
+                log(pass.id + QStringLiteral(": skipped unsafe path ") + printable(d));
+                continue;
+            }
+            QDir dir(*abs);
+            // A folder that still holds anything (say, a note created since) stays and is
+            // created again in the cloud by phase 5.
+            if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                continue;
+            if (dir.exists() && !QDir().rmdir(*abs))
+                throw Error(QStringLiteral("cannot delete folder %1").arg(d));
+            pass.localDirs.remove(d);
+            libraryChanged_ = true;
+        } else if (!local && remote) {
+            // Only what this library knew goes with the folder: a note another machine just
+            // added, a picture or a folder this side never saw keeps it in the cloud, and
+            // phase 5 brings it back here.
+            auto holds = [&d](const auto &paths) {
+                return std::any_of(paths.begin(), paths.end(), [&d](const QString &p) { return isUnder(p, d); });
+            };
+            const QStringList remoteFileKeys = pass.remoteFiles.keys();
+            if (holds(remoteFileKeys) || holds(pass.remoteOther) || holds(pass.remoteDirs)) {
+                log(pass.id + QStringLiteral(": folder ") + printable(d) +
+                    QStringLiteral(" kept in the cloud: it holds items this library never had"));
+                continue;
+            }
+            try {
+                co_await cloud->deleteFile(d);
+            } catch (...) {
+                // Folder deletions are best effort; the folder key keeps the decision.
+                log(pass.id + QStringLiteral(": folder ") + printable(d) + QStringLiteral(" not deleted: ") +
+                    currentExceptionText());
+            }
+            pass.remoteDirs.remove(d);
+        } else if (!local && !remote) {
+            forget << d;
+        }
+    }
+    if (!forget.isEmpty()) {
+        auto drop = [dbPath = pass.dbPath, id = pass.id, forget] {
+            SyncStateStore(syncworker::connection(dbPath)).removeDirs(id, forget);
+        };
+        auto job4 = syncworker::run(std::move(drop));
+        co_await std::move(job4);
+    }
+}
+
+QCoro::Task<void> SyncManager::createFolders(CloudStorage *cloud, Pass &pass)
+{
+    for (const QString &d : std::as_const(pass.localDirOrder)) {
+        if (pass.localDirs.contains(d) && !pass.remoteDirs.contains(d))
+            co_await cloud->ensureDir(d);
+    }
+    QStringList create;
+    for (const QString &d : std::as_const(pass.remoteDirOrder)) {
+        if (!pass.remoteDirs.contains(d) || pass.localDirs.contains(d))
+            continue;
+        const auto abs = sync_paths::resolveInside(pass.root, d);
+        if (!abs) {
+            log(pass.id + QStringLiteral(": skipped unsafe path ") + printable(d));
+            continue;
+        }
+        create << *abs;
+        pass.localDirs.insert(d);
+    }
+    if (create.isEmpty())
+        co_return;
+    auto make = [create] {
+        for (const QString &abs : create)
+            if (!QDir().mkpath(abs))
+                throw Error(QStringLiteral("cannot create folder %1").arg(abs));
+    };
+    auto job5 = syncworker::run(std::move(make));
+    co_await std::move(job5);
+    libraryChanged_ = true;
+}
+
+QCoro::Task<void> SyncManager::storeBaselines(Pass &pass)
+{
+    if (pass.pendingBaselines.empty())
+        co_return;
+    auto rows = std::exchange(pass.pendingBaselines, {});
+    auto put = [dbPath = pass.dbPath, id = pass.id, rows = std::move(rows)] {
+        SyncStateStore(syncworker::connection(dbPath)).putBaselines(id, rows);
+    };
+    auto job6 = syncworker::run(std::move(put));
+    co_await std::move(job6);
+}
+
+QCoro::Task<void> SyncManager::uploadBatch(CloudStorage *cloud, Pass &pass, QStringList paths)
+{
+    struct Read {
+        QString path;
+        std::optional<int64_t> ms; // none: gone since the walk
+        QByteArray bytes;
+        QString error;
+    };
+    auto readAll = [root = pass.root, paths] {
+        std::vector<Read> out;
+        out.reserve(size_t(paths.size()));
+        for (const QString &p : paths) {
+            Read r{p, {}, {}, {}};
+            const QString abs = root + QLatin1Char('/') + p;
+            // The time is read before the bytes: a save landing after it shows up as a local
+            // change at the next pass instead of being lost.
+            r.ms = sync_paths::modifiedMs(abs);
+            if (r.ms) {
+                try {
+                    r.bytes = files::readAll(abs);
+                } catch (const Error &e) {
+                    r.error = e.text();
+                }
+            }
+            out.push_back(std::move(r));
+        }
+        return out;
+    };
+    auto reading = syncworker::run(std::move(readAll));
+    const std::vector<Read> reads = co_await std::move(reading);
+    std::exception_ptr error;
+    for (const Read &r : reads) {
+        if (!r.ms) {
+            log(pass.id + QStringLiteral(": ") + printable(r.path) + QStringLiteral(" vanished before its upload"));
+            continue;
+        }
+        const SyncActivityPtr record = publish(pass.id, SyncOp::upload, r.path);
+        try {
+            if (!r.error.isEmpty())
+                throw Error(r.error);
+            std::optional<int64_t> remoteMs = co_await cloud->writeFileAt(r.path, r.bytes, r.ms);
+            if (!remoteMs)
+                remoteMs = co_await cloud->lastModified(r.path);
+            pass.pendingBaselines.push_back({r.path, Baseline{*r.ms, remoteMs.value_or(0)}});
+        } catch (...) {
             finish(record, SyncStatus::failed);
+            error = std::current_exception();
+        }
+        if (error)
+            break;
+        finish(record, SyncStatus::done);
+    }
+    co_await storeBaselines(pass);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QStringList paths)
+{
+    struct Got {
+        QString path;
+        QByteArray bytes;
+        std::optional<int64_t> remoteMs;
+        std::optional<int64_t> expectedLocalMs; // none: a new file, none must exist
+        SyncActivityPtr record;
+        std::optional<int64_t> writtenMs; // none: not written
+    };
+    std::vector<Got> got;
+    std::exception_ptr error;
+    for (const QString &p : paths) {
+        const SyncActivityPtr record = publish(pass.id, SyncOp::download, p);
+        try {
+            QByteArray bytes = co_await cloud->readFile(p);
+            const auto local = pass.localFiles.constFind(p);
+            got.push_back({p, std::move(bytes), pass.remoteFiles.value(p).modifiedMs,
+                           local == pass.localFiles.constEnd() ? std::nullopt : std::optional<int64_t>(local.value()),
+                           record, std::nullopt});
+        } catch (...) {
+            finish(record, SyncStatus::failed);
+            error = std::current_exception();
+        }
+        if (error)
+            break;
+    }
+    // Written on the worker, each with the cloud's time, unless the library file changed
+    // since the walk (a save while the bytes were on their way wins: the next pass compares).
+    auto writeAll = [root = pass.root, got = std::move(got)]() mutable {
+        for (Got &g : got) {
+            const QString abs = root + QLatin1Char('/') + g.path;
+            if (sync_paths::modifiedMs(abs) != g.expectedLocalMs)
+                continue;
+            g.writtenMs = files::writeAtomicAt(abs, g.bytes, g.remoteMs);
+        }
+        return std::move(got);
+    };
+    std::vector<Got> written;
+    std::exception_ptr writeError;
+    try {
+        auto job7 = syncworker::run(std::move(writeAll));
+        written = co_await std::move(job7);
+    } catch (...) {
+        writeError = std::current_exception();
+    }
+    if (writeError) {
+        // Nothing is known about which files were written: the next pass compares texts.
+        if (!error)
+            error = writeError;
+        std::rethrow_exception(error);
+    }
+    // The library knows the notes at once: row, title, tags, search entry.
+    {
+        int rows = 0;
+        for (const Got &g : written) {
+            if (!g.writtenMs)
+                continue;
+            library_.adoptFile(pass.abs(g.path), g.bytes);
+            changedNotes_ << pass.abs(g.path);
+            if (++rows % kRowsPerSlice == 0)
+                co_await yieldToEventLoop();
+        }
+    }
+    for (const Got &g : written) {
+        if (!g.writtenMs) {
+            log(pass.id + QStringLiteral(": ") + printable(g.path) +
+                QStringLiteral(" changed locally during the download; left for the next pass"));
+            finish(g.record, SyncStatus::failed);
+            continue;
+        }
+        pass.pendingBaselines.push_back({g.path, Baseline{*g.writtenMs, g.remoteMs.value_or(0)}});
+        finish(g.record, SyncStatus::done);
+    }
+    co_await storeBaselines(pass);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString path)
+{
+    const QString abs = pass.abs(path);
+    struct LocalRead {
+        std::optional<int64_t> ms;
+        QByteArray bytes;
+    };
+    auto readLocal = [abs] {
+        LocalRead r;
+        r.ms = sync_paths::modifiedMs(abs);
+        if (r.ms)
+            r.bytes = files::readAll(abs);
+        return r;
+    };
+    auto reading = syncworker::run(std::move(readLocal));
+    const LocalRead local = co_await std::move(reading);
+    if (!local.ms)
+        co_return; // gone since the walk; the next pass sees the deletion
+    const QByteArray remoteBytes = co_await cloud->readFile(path);
+    const int64_t localMs = *local.ms;
+    const int64_t remoteMs = pass.remoteFiles.value(path).modifiedMs.value_or(0);
+
+    // Equal texts agree, whatever their times say.
+    if (local.bytes == remoteBytes) {
+        pass.pendingBaselines.push_back({path, Baseline{localMs, remoteMs}});
+        co_await storeBaselines(pass);
+        co_return;
+    }
+    std::optional<Baseline> b;
+    if (const auto stored = pass.baselines.constFind(path); stored != pass.baselines.constEnd())
+        b = SyncStateStore::parseBaseline(stored.value());
+    if (!b) {
+        // Never agreed on: two different notes that happen to share a name.
+        co_await keepBoth(cloud, pass, path, remoteBytes);
+        co_return;
+    }
+
+    const ConflictDecision decision =
+        co_await resolveConflict_(path, localMs, remoteMs, tryText(local.bytes), tryText(remoteBytes));
+    QStringList copies;
+    if (decision.choice == ConflictChoice::useLocal) {
+        if (!decision.byUser) {
+            const QString copy = library_.addConflictCopy(abs, remoteBytes, nowMs(), pass.takenNames());
+            log(pass.id + QStringLiteral(": ") + printable(path) + QStringLiteral(": the cloud's version kept as ") +
+                printable(pass.rel(copy)));
+            changedNotes_ << copy;
+            copies << pass.rel(copy);
+        }
+        std::optional<int64_t> newRemoteMs = co_await cloud->writeFileAt(path, local.bytes, localMs);
+        if (!newRemoteMs)
+            newRemoteMs = co_await cloud->lastModified(path);
+        pass.pendingBaselines.push_back({path, Baseline{localMs, newRemoteMs.value_or(0)}});
+    } else {
+        // The question may have stayed open for a while; an edit made meanwhile is not
+        // overwritten.
+        auto currentMs = [abs] { return sync_paths::modifiedMs(abs); };
+        auto statting = syncworker::run(currentMs);
+        const std::optional<int64_t> nowLocalMs = co_await std::move(statting);
+        if (nowLocalMs != local.ms) {
+            log(pass.id + QStringLiteral(": ") + printable(path) +
+                QStringLiteral(" changed locally while its conflict was open; left for the next pass"));
             co_return;
         }
-        files::writeAtomic(absPath, bytes);
-        const auto localMs = sync_paths::modifiedMs(absPath);
-        if (!localMs)
-            throw Error(QStringLiteral("cannot read %1").arg(path));
-        co_await saveBaseline(cloud, path, *localMs, remoteMs);
+        if (!decision.byUser) {
+            const QString copy = library_.addConflictCopy(abs, local.bytes, nowMs(), pass.takenNames());
+            log(pass.id + QStringLiteral(": ") + printable(path) + QStringLiteral(": this library's version kept as ") +
+                printable(pass.rel(copy)));
+            changedNotes_ << copy;
+            copies << pass.rel(copy);
+        }
+        const std::optional<int64_t> keepTime = remoteMs > 0 ? std::optional<int64_t>(remoteMs) : std::nullopt;
+        auto write = [abs, remoteBytes, keepTime] { return files::writeAtomicAt(abs, remoteBytes, keepTime); };
+        auto writing = syncworker::run(std::move(write));
+        const int64_t written = co_await std::move(writing);
+        library_.adoptFile(abs, remoteBytes);
+        changedNotes_ << abs;
+        pass.pendingBaselines.push_back({path, Baseline{written, remoteMs}});
+    }
+    co_await storeBaselines(pass);
+    if (!copies.isEmpty())
+        co_await uploadBatch(cloud, pass, copies);
+}
+
+QCoro::Task<void> SyncManager::keepBoth(CloudStorage *cloud, Pass &pass, QString path, QByteArray remoteBytes)
+{
+    const QString abs = pass.abs(path);
+    // This library's note makes room under a name free on both sides; the cloud's note takes
+    // the name, and both travel.
+    const QString movedAbs = library_.setAside(abs, pass.takenNames());
+    const QString movedRel = pass.rel(movedAbs);
+    changedNotes_ << abs << movedAbs;
+    log(pass.id + QStringLiteral(": ") + printable(path) +
+        QStringLiteral(" differs from the cloud's note of that name; this library's note is now ") +
+        printable(movedRel));
+    const std::optional<int64_t> remoteMs = pass.remoteFiles.value(path).modifiedMs;
+    const SyncActivityPtr record = publish(pass.id, SyncOp::download, path);
+    try {
+        auto write = [abs, remoteBytes, remoteMs] { return files::writeAtomicAt(abs, remoteBytes, remoteMs); };
+        auto writing = syncworker::run(std::move(write));
+        const int64_t written = co_await std::move(writing);
+        library_.adoptFile(abs, remoteBytes);
+        pass.pendingBaselines.push_back({path, Baseline{written, remoteMs.value_or(0)}});
     } catch (...) {
         finish(record, SyncStatus::failed);
         throw;
     }
     finish(record, SyncStatus::done);
-}
-
-QCoro::Task<void> SyncManager::resolve(CloudStorage *cloud, QString path, QString absPath, int64_t localMs,
-                                       int64_t remoteMs)
-{
-    const auto readMs = sync_paths::modifiedMs(absPath);
-    const QByteArray localBytes = files::readAll(absPath);
-    const QByteArray remoteBytes = co_await cloud->readFile(path);
-    const ConflictChoice choice =
-        co_await resolveConflict_(path, localMs, remoteMs, tryText(localBytes), tryText(remoteBytes));
-    if (choice == ConflictChoice::useLocal) {
-        co_await cloud->writeFile(path, localBytes);
-        co_await saveBaseline(cloud, path, readMs.value_or(localMs), std::nullopt);
-        co_return;
-    }
-    // The question may have stayed open for a while; an edit made meanwhile is not overwritten.
-    if (sync_paths::modifiedMs(absPath) != readMs) {
-        log(cloud->id() + QStringLiteral(": ") + printable(path) +
-            QStringLiteral(" changed locally while its conflict was open; left for the next pass"));
-        co_return;
-    }
-    files::writeAtomic(absPath, remoteBytes);
-    const auto written = sync_paths::modifiedMs(absPath);
-    if (!written)
-        throw Error(QStringLiteral("cannot read %1").arg(path));
-    co_await saveBaseline(cloud, path, *written, remoteMs);
-}
-
-QCoro::Task<void> SyncManager::saveBaseline(CloudStorage *cloud, QString path, int64_t localMs,
-                                            std::optional<int64_t> remoteMs)
-{
-    if (!remoteMs)
-        remoteMs = co_await cloud->lastModified(path);
-    putState(QStringLiteral("sync:") + cloud->id() + QLatin1Char(':') + path,
-             QString::number(localMs) + QLatin1Char(':') + QString::number(remoteMs.value_or(0)));
+    co_await storeBaselines(pass);
+    const QStringList moved{movedRel};
+    co_await uploadBatch(cloud, pass, moved);
 }
 
 SyncActivityPtr SyncManager::publish(const QString &cloudId, SyncOp op, const QString &path)
@@ -497,42 +871,6 @@ void SyncManager::finish(const SyncActivityPtr &record, SyncStatus status)
 {
     record->status = status;
     Q_EMIT activity(record);
-}
-
-std::optional<SyncManager::Baseline> SyncManager::parseBaseline(const QString &value)
-{
-    const QStringList parts = value.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okLocal = false, okRemote = false;
-    const int64_t local = parts[0].toLongLong(&okLocal);
-    const int64_t remote = parts[1].toLongLong(&okRemote);
-    if (!okLocal || !okRemote)
-        return std::nullopt;
-    return Baseline{local, remote};
-}
-
-QStringList SyncManager::keysWithPrefix(const QString &prefix)
-{
-    Statement st(db_.open(), QStringLiteral("SELECT key FROM sync_state WHERE key LIKE ? ESCAPE '\\' ORDER BY key"));
-    st.bind(1, likePrefix(prefix));
-    QStringList out;
-    while (st.step()) {
-        const QString key = st.text(0);
-        if (key.startsWith(prefix))
-            out << key.mid(prefix.size());
-    }
-    return out;
-}
-
-void SyncManager::putState(const QString &key, const QString &value)
-{
-    db_.open().exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES (?, ?)"), key, value);
-}
-
-void SyncManager::removeState(const QString &key)
-{
-    db_.open().exec(QStringLiteral("DELETE FROM sync_state WHERE key = ?"), key);
 }
 
 void SyncManager::log(const QString &line) const

@@ -1,18 +1,36 @@
 #pragma once
 // The two-way sync engine: keeps the note library and the mirror of it on every connected
 // cloud in agreement. Per note file and per folder it compares what each side holds now with
-// a baseline stored at the last agreement (table sync_state of the library database) and
-// uploads, downloads, deletes on one side, creates folders, or asks which version wins.
+// a baseline stored at the last agreement (SyncStateStore) and uploads, downloads, deletes on
+// one side, creates folders, or asks which version wins.
 //
-// Baselines:  "sync:" + cloud id + ":" + file path   = localMs + ":" + remoteMs
-//             "dirs:" + cloud id + ":" + folder path = "1"
+// Nothing is lost, whatever a side looks like:
+// - A listing that fails fails the pass before anything is decided from it, on either side.
+// - A pass that would delete more notes than the limit allows (an unmounted, empty or
+//   half-synchronised folder) stops before it deletes anything and asks; without a yes it
+//   fails with MassDeleteRefused.
+// - Deletions on the cloud side take only items this side knew (a baseline); a folder that
+//   still holds anything else stays. The storage moves deleted items into its trash.
+// - Two texts are compared before anything is called a conflict: equal texts agree,
+//   whatever their times. Two different new files of one name are two notes: the local one
+//   moves to a free name and both travel.
+// - A conflict the user did not decide keeps the losing text as a conflict copy beside the
+//   note.
+// - Names beginning with "." are never items, on either side.
+// - One pass per library at a time, across processes (LibraryLock).
+//
 // A baseline is written only after its transfer finished, so an interrupted pass leaves every
 // file either agreed or untouched, and the next pass finishes the job.
+//
+// The file side of a pass (walking, reading and writing files, baseline SQL) runs on the sync
+// worker thread; the event loop only waits for it. Library rows of notes a pass brings in are
+// written on the interface thread's connection, in batches.
 //
 // Paths from a cloud listing are never trusted: an item whose path is not a plain relative
 // path under its listed folder, or that would lead out of the library (through "..", an
 // absolute path, a backslash, a NUL or a symbolic link), is skipped with a "[sync] " line.
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -32,13 +50,48 @@ namespace quillon {
 class AppDb;
 class LibraryStorage;
 
+// How many deletions one pass may make without asking: a pass is stopped when it would
+// delete more than `count` notes, or at least kMinForShare notes that are more than `percent`
+// of the notes known to both sides (an empty folder under a library of three notes asks too).
+struct MassDeleteLimit {
+    static constexpr int kMinForShare = 3;
+    int count = 20;
+    int percent = 30;
+    bool exceededBy(int deletions, int known) const
+    {
+        if (deletions > count)
+            return true;
+        return deletions >= kMinForShare && int64_t(deletions) * 100 > int64_t(percent) * known;
+    }
+};
+
+// The deletions a stopped pass would have made.
+struct DeletionPlan {
+    QString cloudId;
+    int inLibrary = 0; // notes that would go to the library's trash
+    int inCloud = 0;   // notes that would be deleted from the cloud
+    int known = 0;     // notes with a baseline
+    int total() const { return inLibrary + inCloud; }
+};
+
+class MassDeleteRefused : public Error {
+public:
+    explicit MassDeleteRefused(const DeletionPlan &plan);
+    const DeletionPlan &plan() const { return plan_; }
+
+private:
+    DeletionPlan plan_;
+};
+
 class SyncManager : public QObject {
     Q_OBJECT
 public:
     // Asked when a note changed on both sides. Texts are none when the bytes are not UTF-8.
-    using ConflictResolver = std::function<QCoro::Task<ConflictChoice>(
+    using ConflictResolver = std::function<QCoro::Task<ConflictDecision>(
         QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
         std::optional<QString> remoteText)>;
+    // Asked when a pass would delete more than the limit; true goes on with the deletions.
+    using DeletionConfirmer = std::function<QCoro::Task<bool>(DeletionPlan plan)>;
 
     static constexpr std::chrono::minutes kDefaultInterval{30};
 
@@ -49,6 +102,13 @@ public:
 
     const std::vector<CloudStorage *> &clouds() const { return clouds_; }
     void setClouds(std::vector<CloudStorage *> clouds) { clouds_ = std::move(clouds); }
+
+    void setMassDeleteLimit(MassDeleteLimit limit) { deleteLimit_ = limit; }
+    const MassDeleteLimit &massDeleteLimit() const { return deleteLimit_; }
+    // None: a pass over the limit fails without asking.
+    void setDeletionConfirmer(DeletionConfirmer confirm) { confirmDeletions_ = std::move(confirm); }
+    // How long a pass waits for another process's pass on the same library.
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     // True from a syncNow() until the end of its pass.
     bool running() const { return running_; }
@@ -72,48 +132,48 @@ public:
 
     // One pass over every connected cloud; clears running at its end. Run it under the lock.
     QCoro::Task<void> syncAll();
-    // One cloud's seven phases: local walk, remote walk, file deletions, folder deletions,
-    // folder creation, folder keys, files.
+    // One cloud's phases: local walk, remote walk, file deletions, folder deletions, folder
+    // creation, folder keys, files, trash purge.
     QCoro::Task<void> syncOne(CloudStorage *cloud);
 
 Q_SIGNALS:
     // A new transfer (status running) or a status change of a record published before.
     void activity(quillon::SyncActivityPtr record);
+    // Absolute paths of note files a pass replaced, created, moved aside or moved to the
+    // trash, after it did so; an open editor compares its text with the file.
+    void notesChanged(QStringList absolutePaths);
 
 private:
-    struct Baseline {
-        int64_t local;
-        int64_t remote;
-    };
     struct Pass;
+    struct LocalTree;
 
     QCoro::Task<void> tick();
     QCoro::Task<void> walkRemote(CloudStorage *cloud, QString folder, Pass &pass);
-    QCoro::Task<void> upload(CloudStorage *cloud, QString path, QString absPath);
-    QCoro::Task<void> download(CloudStorage *cloud, QString path, QString absPath,
-                               std::optional<int64_t> remoteMs, std::optional<int64_t> expectedLocalMs);
-    QCoro::Task<void> resolve(CloudStorage *cloud, QString path, QString absPath, int64_t localMs,
-                              int64_t remoteMs);
-    QCoro::Task<void> saveBaseline(CloudStorage *cloud, QString path, int64_t localMs,
-                                   std::optional<int64_t> remoteMs);
+    QCoro::Task<void> deleteFiles(CloudStorage *cloud, Pass &pass);
+    QCoro::Task<void> deleteFolders(CloudStorage *cloud, Pass &pass);
+    QCoro::Task<void> createFolders(CloudStorage *cloud, Pass &pass);
+    QCoro::Task<void> uploadBatch(CloudStorage *cloud, Pass &pass, QStringList paths);
+    QCoro::Task<void> downloadBatch(CloudStorage *cloud, Pass &pass, QStringList paths);
+    QCoro::Task<void> compare(CloudStorage *cloud, Pass &pass, QString path);
+    QCoro::Task<void> keepBoth(CloudStorage *cloud, Pass &pass, QString path, QByteArray remoteBytes);
+    QCoro::Task<void> storeBaselines(Pass &pass);
     SyncActivityPtr publish(const QString &cloudId, SyncOp op, const QString &path);
     void finish(const SyncActivityPtr &record, SyncStatus status);
-
-    static std::optional<Baseline> parseBaseline(const QString &value);
-    QStringList keysWithPrefix(const QString &prefix);
-    void putState(const QString &key, const QString &value);
-    void removeState(const QString &key);
     void log(const QString &line) const;
 
     AppDb &db_;
     LibraryStorage &library_;
     ConflictResolver resolveConflict_;
+    DeletionConfirmer confirmDeletions_;
+    MassDeleteLimit deleteLimit_;
+    std::chrono::milliseconds lockWait_{10000};
     std::vector<CloudStorage *> clouds_;
     QTimer *timer_ = nullptr;
     std::optional<std::chrono::milliseconds> interval_ = kDefaultInterval;
     bool running_ = false;
     AsyncLock lock_;
     bool libraryChanged_ = false;
+    QStringList changedNotes_;
 };
 
 } // namespace quillon

@@ -183,4 +183,44 @@ void walkVisible(const QString &root, const std::function<void(const QString &, 
     walkVisible(root, adapter, WalkOptions{});
 }
 
+std::vector<DirEntry> listVisible(const QString &dirIn, const std::function<void(const QByteArray &)> &onBadName)
+{
+    const QByteArray dirPath = QFile::encodeName(dirIn);
+    DirCloser dir{opendir(dirPath.constData())};
+    if (!dir.d)
+        throw Error(QStringLiteral("cannot list %1: %2").arg(dirIn, systemReason(errno)));
+    const int fd = dirfd(dir.d);
+    std::vector<DirEntry> out;
+    for (;;) {
+        errno = 0;
+        dirent *e = readdir(dir.d);
+        if (!e) {
+            if (errno != 0)
+                throw Error(QStringLiteral("cannot list %1: %2").arg(dirIn, systemReason(errno)));
+            break;
+        }
+        if (e->d_name[0] == '.')
+            continue;
+        const QByteArray name(e->d_name);
+        if (!isValidUtf8(name)) {
+            if (!onBadName)
+                throw Error(QStringLiteral("cannot list %1: a name is not valid UTF-8").arg(dirIn));
+            onBadName(name);
+            continue;
+        }
+        EntryKind kind = EntryKind::Other;
+        if (e->d_type == DT_DIR) {
+            kind = EntryKind::Directory;
+        } else if (e->d_type == DT_REG) {
+            kind = EntryKind::File;
+        } else if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = S_ISDIR(st.st_mode) ? EntryKind::Directory : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+        }
+        out.push_back({QString::fromUtf8(name), kind});
+    }
+    return out;
+}
+
 } // namespace quillon::files

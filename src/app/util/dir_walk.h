@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <optional>
 
 namespace quillon::files {
@@ -53,5 +54,17 @@ void walkVisible(const QString &root, const std::function<void(const QString &re
 
 // True when bytes are well-formed UTF-8 (file names on Linux are bytes).
 bool isValidUtf8(const QByteArray &bytes);
+
+struct DirEntry {
+    QString name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// The direct children of dir whose names do not begin with ".", in no particular order.
+// Throws Error when the directory cannot be listed, so a failure never reads as "empty". A
+// name that is not UTF-8 (it could not be named again) goes to onBadName and is left out;
+// without onBadName it throws too.
+std::vector<DirEntry> listVisible(const QString &dir,
+                                  const std::function<void(const QByteArray &name)> &onBadName = {});
 
 } // namespace quillon::files

@@ -14,6 +14,14 @@
 
 #include "util/errors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace quillon::files {
 
 namespace {
@@ -76,6 +84,95 @@ void writeAtomic(const QString &path, const QByteArray &bytes)
         ::unlink(temp.constData());
         failWrite(path, err);
     }
+}
+
+namespace {
+
+timespec toTimespec(int64_t ms)
+{
+    timespec t{};
+    t.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    t.tv_nsec = long(ms - int64_t(t.tv_sec) * 1000) * 1000000;
+    return t;
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The file creation mask, read without changing it (umask(2) can only be read by setting it,
+// which would race with other threads creating files).
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+} // namespace
+
+int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs)
+{
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    if (!QDir().mkpath(dir))
+        throw Error(QStringLiteral("cannot create directory %1").arg(dir));
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, errnoText()));
+    const QByteArray target = QFile::encodeName(path);
+    auto fail = [&](const QString &what) {
+        const QString reason = errnoText();
+        ::close(fd);
+        ::unlink(tmpl.constData());
+        throw Error(QStringLiteral("cannot write %1: %2: %3").arg(path, what, reason));
+    };
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("write"));
+        }
+        done += n;
+    }
+    // A new file from mkstemp is 0600; a note file gets the usual mode.
+    ::fchmod(fd, 0666 & ~processUmask());
+    if (modifiedMs) {
+        const timespec times[2] = {toTimespec(*modifiedMs), toTimespec(*modifiedMs)};
+        if (::futimens(fd, times) != 0)
+            fail(QStringLiteral("set time"));
+    }
+    if (::fsync(fd) != 0)
+        fail(QStringLiteral("sync"));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(QStringLiteral("stat"));
+    if (::close(fd) != 0) {
+        ::unlink(tmpl.constData());
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, errnoText()));
+    }
+    if (::rename(tmpl.constData(), target.constData()) != 0) {
+        const QString reason = errnoText();
+        ::unlink(tmpl.constData());
+        throw Error(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    }
+    return int64_t(st.st_mtim.tv_sec) * 1000 + int64_t(st.st_mtim.tv_nsec) / 1000000;
+}
+
+void setModifiedMs(const QString &path, int64_t ms)
+{
+    const timespec times[2] = {toTimespec(ms), toTimespec(ms)};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw Error(QStringLiteral("cannot set the time of %1: %2").arg(path, errnoText()));
 }
 
 QByteArray readAll(const QString &path)
