@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -32,7 +33,9 @@
 #include "state/app_state.h"
 #include "support/temp_home.h"
 #include "widgets/breadcrumbs.h"
+#include "util/files.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/move_dialog.h"
 #include "widgets/navigation_stack.h"
@@ -751,3 +754,55 @@ TEST_F(NotesScreensTest, PullingTheListDownWithTheMouseRefreshesIt)
     EXPECT_NE(state.lastSyncAt(), lastSync) << "the pull ran a manual sync";
     EXPECT_EQ(stack->depth(), 1);
 }
+
+namespace {
+
+// An open editor and a file that changed under it (a sync pass brought another text in, or
+// moved the note to the trash): nothing the editor or the pass wrote is lost.
+TEST_F(NotesScreensTest, AnOpenEditorNeverWritesStaleTextOverWhatSyncBroughtIn)
+{
+    // No unsaved edits: the editor takes the new text silently.
+    const Note quiet = lib().createNote(std::nullopt, QStringLiteral("before"));
+    NoteEditorScreen *editor = showEditor(quiet.id);
+    files::writeAtomic(quiet.filePath, "brought in by sync");
+    Q_EMIT state.notesChangedBySync({quiet.filePath});
+    EXPECT_EQ(editor->sourceText(), QStringLiteral("brought in by sync"));
+    EXPECT_TRUE(editor->save());
+    EXPECT_EQ(files::readAll(quiet.filePath), QByteArray("brought in by sync"));
+
+    // Unsaved edits: the save asks; keeping the editor's text writes it.
+    editor->sourceField()->setPlainText(QStringLiteral("typed here"));
+    files::writeAtomic(quiet.filePath, "second download");
+    Q_EMIT state.notesChangedBySync({quiet.filePath});
+    EXPECT_EQ(editor->sourceText(), QStringLiteral("typed here")) << "unsaved text is never replaced silently";
+    EXPECT_TRUE(editor->save());
+    auto *picker = waitForChild<ConflictDialog>(&window);
+    ASSERT_TRUE(picker) << "the conflict picker asks";
+    EXPECT_EQ(files::readAll(quiet.filePath), QByteArray("second download")) << "nothing written before the answer";
+    picker->localButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files::readAll(quiet.filePath) == QByteArray("typed here"); }, 2000));
+
+    // Unsaved edits, the other text chosen: the editor shows the file's text.
+    editor->sourceField()->setPlainText(QStringLiteral("typed again"));
+    files::writeAtomic(quiet.filePath, "third download");
+    EXPECT_TRUE(editor->save());
+    picker = waitForChild<ConflictDialog>(&window);
+    ASSERT_TRUE(picker);
+    picker->remoteButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->sourceText() == QStringLiteral("third download"); }, 2000));
+    EXPECT_EQ(files::readAll(quiet.filePath), QByteArray("third download"));
+
+    // Trashed meanwhile: the unsaved text becomes a new note; the trashed one stays as it was.
+    editor->sourceField()->setPlainText(QStringLiteral("written after the trash"));
+    lib().moveToTrash(*state.notes().byId(quiet.id));
+    EXPECT_TRUE(editor->save());
+    const auto trashed = state.notes().byId(quiet.id);
+    ASSERT_TRUE(trashed && trashed->deletedAt);
+    EXPECT_EQ(files::readAll(trashed->filePath), QByteArray("third download"));
+    ASSERT_TRUE(editor->note());
+    EXPECT_NE(editor->note()->id, quiet.id);
+    EXPECT_EQ(files::readAll(editor->note()->filePath), QByteArray("written after the trash"));
+    EXPECT_FALSE(QFileInfo::exists(quiet.filePath)) << "the old path is not revived";
+}
+
+} // namespace

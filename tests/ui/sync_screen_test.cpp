@@ -44,7 +44,7 @@ protected:
     test::FaultStorage cloud{folder};
     SyncManager sync{db, library,
                      [](QString, int64_t, int64_t, std::optional<QString>, std::optional<QString>)
-                         -> QCoro::Task<ConflictChoice> { co_return ConflictChoice::useLocal; },
+                         -> QCoro::Task<ConflictDecision> { co_return ConflictDecision{ConflictChoice::useLocal, true}; },
                      {&cloud}};
     int manualCalls = 0;
     bool release = false;

@@ -1,6 +1,8 @@
 // The folder storage against the storage contract: listings, missing items, deletion,
 // disconnection, a missing folder, and paths that try to leave the folder.
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -114,6 +116,42 @@ TEST_F(FolderStorageTest, PathsThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(QFile::exists(outside.path()));
     const auto listed = test::run(storage.list(QString()));
     EXPECT_TRUE(listed.empty()) << "links are not listed";
+}
+
+TEST_F(FolderStorageTest, DeletionsGoToTheFolderTrashAndHiddenNamesAreNeverListed)
+{
+    test::run(storage.writeFile(QStringLiteral("a/n.md"), "note"));
+    files::writeAtomic(dir + QStringLiteral("/.stversions/old.md"), "other tool");
+    files::writeAtomic(dir + QStringLiteral("/a/.draft.md"), "hidden");
+    test::run(storage.deleteFile(QStringLiteral("a/n.md")));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/a/n.md")));
+    const QString trash = dir + QLatin1Char('/') + QLatin1String(LocalFolderStorage::kTrashName);
+    const QStringList stamps = QDir(trash).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(stamps.size(), 1);
+    const auto at = LocalFolderStorage::parseTrashStamp(stamps[0]);
+    ASSERT_TRUE(at);
+    EXPECT_LE(std::llabs(*at - QDateTime::currentMSecsSinceEpoch()), 60000);
+    EXPECT_EQ(files::readAll(trash + QLatin1Char('/') + stamps[0] + QStringLiteral("/a/n.md")), QByteArray("note"))
+        << "kept under its relative path";
+    const auto root = test::run(storage.list(QString()));
+    ASSERT_EQ(root.size(), size_t(1)) << "neither the trash nor other tools' hidden folders are items";
+    EXPECT_EQ(root[0].path, QStringLiteral("a"));
+    EXPECT_TRUE(test::run(storage.list(QStringLiteral("a"))).empty());
+    EXPECT_EQ(test::run(storage.purgeTrash(*at)), 0) << "nothing older than the cutoff";
+    EXPECT_EQ(test::run(storage.purgeTrash(*at + 1)), 1);
+    EXPECT_FALSE(QFile::exists(trash + QLatin1Char('/') + stamps[0]));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/.stversions/old.md"))) << "only its own entries are purged";
+}
+
+TEST_F(FolderStorageTest, AWriteKeepsTheEditTimeAndAFailedListingIsAnError)
+{
+    const int64_t edited = 1700000000123;
+    EXPECT_EQ(test::run(storage.writeFileAt(QStringLiteral("n.md"), "x", edited)), edited);
+    EXPECT_EQ(test::run(storage.lastModified(QStringLiteral("n.md"))), edited);
+    EXPECT_EQ(QFileInfo(dir + QStringLiteral("/n.md")).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther)
+        << "a note file gets the usual mode";
+    // A listing that cannot be read is never an empty folder.
+    EXPECT_TRUE(errorOf<Error>(storage.list(QStringLiteral("n.md"))).startsWith(QStringLiteral("Folder list: ")));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "state/app_state.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,7 +33,26 @@ template <typename T> T &required(const std::unique_ptr<T> &p, const char *name)
 
 AppState::AppState(AppDb &db, QObject *parent) : QObject(parent), db_(db) {}
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // A launch sync or a database push still on its way uses the storages and the engine
+    // owned here: it finishes first (the sync worker and the file system answer quickly;
+    // network transfers have their own time-outs), within a bound.
+    QElapsedTimer waited;
+    waited.start();
+    while (backgroundWork_ > 0 && waited.elapsed() < 30000 && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QCoro::Task<void> AppState::inBackground(QCoro::Task<void> task)
+{
+    ++backgroundWork_;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    --backgroundWork_;
+}
 
 NotesRepo &AppState::notes() const { return required(notes_, "notes"); }
 FoldersRepo &AppState::folders() const { return required(folders_, "folders"); }
@@ -207,16 +228,6 @@ void AppState::noteRescan(const RescanReport &report)
     notifyListeners();
 }
 
-namespace {
-QCoro::Task<void> ignoreErrors(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-} // namespace
-
 QCoro::Task<ConflictDecision> AppState::resolveConflict(QString path, int64_t localMs, int64_t remoteMs,
                                                         std::optional<QString> localText,
                                                         std::optional<QString> remoteText)
@@ -239,7 +250,7 @@ void AppState::startLaunchSyncWhenAsked()
     if (!launchSyncPending_ || !conflictPicker_ || !sync_)
         return;
     launchSyncPending_ = false;
-    auto launchSync = syncOnLaunch();
+    auto launchSync = inBackground(syncOnLaunch());
 }
 
 void AppState::setDeletionAsker(DeletionAsker asker, const void *owner)
@@ -273,8 +284,8 @@ QCoro::Task<void> AppState::manualSync()
     co_await sync().syncNow();
     // Started, errors ignored: the history and search databases follow the notes to the
     // first connected cloud.
-    auto historyPush = ignoreErrors(history().pushIfDirty(sync().clouds()));
-    auto searchPush = ignoreErrors(searchIndex().pushIfDirty(sync().clouds()));
+    auto historyPush = inBackground(history().pushIfDirty(sync().clouds()));
+    auto searchPush = inBackground(searchIndex().pushIfDirty(sync().clouds()));
     lastSyncAt_ = QDateTime::currentMSecsSinceEpoch();
     if (prefs_)
         prefs_->setInt(QStringLiteral("last_sync_at"), *lastSyncAt_);

@@ -174,6 +174,9 @@ private:
     // The launch sync waits until someone can answer a conflict: it starts once a conflict
     // picker is registered (at once when one already is).
     void startLaunchSyncWhenAsked();
+    // Runs task to its end, errors dropped, counted in backgroundWork_ so the destructor can
+    // let it finish before the storages it uses go.
+    QCoro::Task<void> inBackground(QCoro::Task<void> task);
 
     AppDb &db_;
     std::unique_ptr<NotesRepo> notes_;
@@ -206,6 +209,7 @@ private:
     const void *deletionAskerOwner_ = nullptr;
     MassDeleteLimit deleteLimit_;
     bool launchSyncPending_ = false;
+    int backgroundWork_ = 0;
 };
 
 } // namespace quillon
