@@ -50,12 +50,22 @@ protected:
     }
 };
 
+// The home shell's registration: the sync on launch waits for a chooser that can ask.
+void registerPicker(AppState &state)
+{
+    state.setConflictPicker([](QString, int64_t, int64_t, std::optional<QString>,
+                               std::optional<QString>) -> QCoro::Task<ConflictChoice> {
+        co_return ConflictChoice::useLocal;
+    });
+}
+
 } // namespace
 
 TEST_F(AppStateTest, FreshLaunchUsesDefaultsAndCreatesTheLibrary)
 {
     AppDb db(libPath);
     AppState state(db);
+    registerPicker(state);
     const int64_t before = QDateTime::currentMSecsSinceEpoch();
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError().has_value()) << state.bootError()->toStdString();
@@ -66,7 +76,8 @@ TEST_F(AppStateTest, FreshLaunchUsesDefaultsAndCreatesTheLibrary)
     EXPECT_EQ(state.themeSeedArgb(), 0xFF4C7DF0u);
     EXPECT_TRUE(state.openInEdit());
     EXPECT_EQ(state.lastSeenVersion(), QString());
-    // With no cloud connected the sync on launch still completes and records its time.
+    // With no cloud connected the sync on launch, started once a chooser is registered, still
+    // completes and records its time.
     EXPECT_GE(state.lastSyncAt().value_or(0), before);
     EXPECT_FALSE(state.googleConnected());
     EXPECT_FALSE(state.yandexConnected());
@@ -86,6 +97,7 @@ TEST_F(AppStateTest, StoredSettingsAreRead)
     }
     AppDb db(libPath);
     AppState state(db);
+    registerPicker(state);
     test::run(state.bootstrap());
     EXPECT_EQ(state.syncIntervalMinutes(), 0);
     EXPECT_EQ(state.themeSeed(), QColor(0, 0, 0, 255));

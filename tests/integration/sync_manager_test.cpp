@@ -789,6 +789,47 @@ std::vector<SafetyCase> safetyCases()
              EXPECT_EQ(passError(f), std::nullopt) << "the lock is free again";
              EXPECT_FALSE(QFileInfo::exists(f.R(QStringLiteral("k0.md"))));
          }},
+        {"two passes over one library at once (two processes) never trash each other's notes",
+         [](SyncFixture &f) {
+             for (int i = 0; i < 30; ++i)
+                 put(f.L(QStringLiteral("n%1.md").arg(i, 2, 10, QLatin1Char('0'))), QByteArray("note ") + QByteArray::number(i));
+             for (int i = 0; i < 6; ++i)
+                 QDir().mkpath(f.R(QStringLiteral("empty%1").arg(i)));
+             f.cloud.setDelay(std::chrono::milliseconds(2));
+         },
+         [](SyncFixture &f) {
+             // A second process: its own connection and engine over the same library. Its
+             // listing is slow, so without a lock it would read the baselines the first pass
+             // stored after it listed the cloud, and take the notes for deleted ones.
+             AppDb db2{f.lib};
+             db2.open();
+             NotesRepo notes2{db2};
+             FoldersRepo folders2{db2};
+             TagsRepo tags2{db2};
+             HistoryService history2{db2};
+             SearchIndexService search2{db2};
+             LibraryStorage library2{db2, notes2, folders2, tags2, history2, search2};
+             LocalFolderStorage folder2{f.remote, QStringLiteral("folder")};
+             test::FaultStorage slow{folder2};
+             slow.setDelay(std::chrono::milliseconds(40));
+             SyncManager other(
+                 db2, library2,
+                 [](QString, int64_t, int64_t, std::optional<QString>, std::optional<QString>)
+                     -> QCoro::Task<ConflictDecision> { co_return ConflictDecision{}; },
+                 std::vector<CloudStorage *>{&slow});
+             other.setDeletionConfirmer([](DeletionPlan) -> QCoro::Task<bool> { co_return true; });
+             f.sync->setDeletionConfirmer([](DeletionPlan) -> QCoro::Task<bool> { co_return true; });
+             auto second = other.syncNow();
+             auto first = f.sync->syncNow();
+             test::run(std::move(second));
+             test::run(std::move(first));
+             for (int i = 0; i < 30; ++i) {
+                 const QString p = QStringLiteral("n%1.md").arg(i, 2, 10, QLatin1Char('0'));
+                 EXPECT_EQ(read(f.L(p)), QByteArray("note ") + QByteArray::number(i)) << p.toStdString();
+                 EXPECT_EQ(read(f.R(p)), QByteArray("note ") + QByteArray::number(i)) << p.toStdString();
+             }
+             EXPECT_FALSE(QFileInfo::exists(f.L(QStringLiteral(".trash"))));
+         }},
         {"a folder deleted here keeps in the sync folder what this library never saw",
          [](SyncFixture &f) {
              put(f.L(QStringLiteral("a/x.md")), "x");
