@@ -202,7 +202,11 @@ void LibraryStorage::logEvent(const QString &action, const QString &title, const
     history_.log(action, title, noteId, folderPath, snippet, body);
 }
 
-void LibraryStorage::writeNote(const QString &path, const QString &text) { files::writeAtomic(path, text.toUtf8()); }
+void LibraryStorage::writeNote(const QString &path, const QString &text)
+{
+    const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+    files::writeAtomic(path, text.toUtf8());
+}
 
 void LibraryStorage::recordFile(const QString &noteId, const QString &path, const QByteArray &bytes)
 {

@@ -696,6 +696,8 @@ QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QS
     auto writeAll = [root = pass.root, got = std::move(got)]() mutable {
         for (Got &g : got) {
             const QString abs = root + QLatin1Char('/') + g.path;
+            // The check and the write are one step for every save of the library.
+            const std::lock_guard<std::mutex> guard(files::noteWriteLock());
             if (sync_paths::modifiedMs(abs) != g.expectedLocalMs)
                 continue;
             g.writtenMs = files::writeAtomicAt(abs, g.bytes, g.remoteMs);
@@ -796,16 +798,6 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
             newRemoteMs = co_await cloud->lastModified(path);
         pass.pendingBaselines.push_back({path, Baseline{localMs, newRemoteMs.value_or(0)}});
     } else {
-        // The question may have stayed open for a while; an edit made meanwhile is not
-        // overwritten.
-        auto currentMs = [abs] { return sync_paths::modifiedMs(abs); };
-        auto statting = syncworker::run(currentMs);
-        const std::optional<int64_t> nowLocalMs = co_await std::move(statting);
-        if (nowLocalMs != local.ms) {
-            log(pass.id + QStringLiteral(": ") + printable(path) +
-                QStringLiteral(" changed locally while its conflict was open; left for the next pass"));
-            co_return;
-        }
         if (!decision.byUser) {
             const QString copy = library_.addConflictCopy(abs, local.bytes, nowMs(), pass.takenNames());
             log(pass.id + QStringLiteral(": ") + printable(path) + QStringLiteral(": this library's version kept as ") +
@@ -813,10 +805,27 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
             changedNotes_ << copy;
             copies << pass.rel(copy);
         }
+        // The question may have stayed open for a while; an edit made meanwhile is not
+        // overwritten: the check and the write are one step for every save of the library.
         const std::optional<int64_t> keepTime = remoteMs > 0 ? std::optional<int64_t>(remoteMs) : std::nullopt;
-        auto write = [abs, remoteBytes, keepTime] { return files::writeAtomicAt(abs, remoteBytes, keepTime); };
+        const std::optional<int64_t> expected = local.ms;
+        auto write = [abs, remoteBytes, keepTime, expected]() -> std::optional<int64_t> {
+            const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+            if (sync_paths::modifiedMs(abs) != expected)
+                return std::nullopt;
+            return files::writeAtomicAt(abs, remoteBytes, keepTime);
+        };
         auto writing = syncworker::run(std::move(write));
-        const int64_t written = co_await std::move(writing);
+        const std::optional<int64_t> writtenMs = co_await std::move(writing);
+        if (!writtenMs) {
+            log(pass.id + QStringLiteral(": ") + printable(path) +
+                QStringLiteral(" changed locally while its conflict was open; left for the next pass"));
+            co_await storeBaselines(pass);
+            if (!copies.isEmpty())
+                co_await uploadBatch(cloud, pass, copies);
+            co_return;
+        }
+        const int64_t written = *writtenMs;
         library_.adoptFile(abs, remoteBytes);
         changedNotes_ << abs;
         pass.pendingBaselines.push_back({path, Baseline{written, remoteMs}});

@@ -168,6 +168,12 @@ int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optiona
     return int64_t(st.st_mtim.tv_sec) * 1000 + int64_t(st.st_mtim.tv_nsec) / 1000000;
 }
 
+std::mutex &noteWriteLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void setModifiedMs(const QString &path, int64_t ms)
 {
     const timespec times[2] = {toTimespec(ms), toTimespec(ms)};

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace quillon::files {
@@ -18,6 +19,11 @@ void writeAtomic(const QString &path, const QByteArray &bytes);
 // The temporary file's name begins with ".", so directory listings that skip hidden names
 // never show it. Answers the modification time the file now has, in whole ms.
 int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs);
+
+// Held around every replacement of a note file that follows a check of what is there (the
+// sync engine writes on its worker only while the file is as it last saw it) and around every
+// save of a note's text, so a save can never land between such a check and its write.
+std::mutex &noteWriteLock();
 
 // Sets a file's modification (and access) time without following a symbolic link.
 void setModifiedMs(const QString &path, int64_t ms);
