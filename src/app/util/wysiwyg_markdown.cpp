@@ -1,0 +1,1121 @@
+#include "util/wysiwyg_markdown.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <optional>
+
+#include "util/gfm_tree.h"
+
+namespace quillon::wysiwyg {
+
+namespace {
+
+const QRegularExpression &listLineRe()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([-*+]\\s|\\d+[.)]\\s)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+bool isBlank(const QString &line) { return trimmed(line).isEmpty(); }
+
+QString joinPath(const QString &dir, const QString &path)
+{
+    if (dir.isEmpty())
+        return path;
+    return dir.endsWith(QLatin1Char('/')) ? dir + path : dir + QLatin1Char('/') + path;
+}
+
+} // namespace
+
+bool operator==(const Block &a, const Block &b)
+{
+    return a.type == b.type && a.level == b.level && a.checked == b.checked && a.number == b.number &&
+           a.language == b.language && a.delta == b.delta && a.toEnd == b.toEnd && a.url == b.url && a.alt == b.alt && a.spans == b.spans &&
+           a.rows == b.rows && std::equal(a.children.begin(), a.children.end(), b.children.begin(), b.children.end());
+}
+
+const QRegularExpression &imgRe()
+{
+    static const QRegularExpression re(QStringLiteral("(!\\[[^\\]]*\\]\\()([^)\\n]+)(\\))"));
+    return re;
+}
+
+bool isTrimSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
+           u == 0x3000 || u == 0xFEFF;
+}
+
+QString trimmed(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isTrimSpace(s[b]))
+        ++b;
+    while (e > b && isTrimSpace(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString trimmedLeft(const QString &s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && isTrimSpace(s[b]))
+        ++b;
+    return s.mid(b);
+}
+
+QString encodeUri(const QString &text)
+{
+    static const QByteArray keep = QByteArrayLiteral(";,/?:@&=+$-_.!~*'()#");
+    QString out;
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || keep.contains(char(b)))
+            out += QLatin1Char(char(b));
+        else
+            out += QStringLiteral("%%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+std::optional<QString> decodeUriComponent(const QString &text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QByteArray bytes;
+    const QByteArray utf8 = text.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            bytes += utf8[i];
+            continue;
+        }
+        if (i + 2 >= utf8.size())
+            return std::nullopt;
+        bool ok = false;
+        const int value = utf8.mid(i + 1, 2).toInt(&ok, 16);
+        if (!ok || !std::isxdigit(static_cast<unsigned char>(utf8[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(utf8[i + 2])))
+            return std::nullopt;
+        bytes += char(value);
+        i += 2;
+    }
+    const QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() != bytes) // not valid UTF-8
+        return std::nullopt;
+    return decoded;
+}
+
+QString relToAbs(const QString &markdown, const QString &noteDir)
+{
+    QString out;
+    qsizetype last = 0;
+    auto it = imgRe().globalMatch(markdown);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(markdown).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        // A target that is not valid percent-encoding (a bare "%") is left as it is.
+        const std::optional<QString> path = decodeUriComponent(trimmed(m.captured(2)));
+        if (!path || path->contains(QStringLiteral("://")) || path->startsWith(QLatin1Char('/')))
+            out += m.captured(0);
+        else
+            out += m.captured(1) + joinPath(noteDir, *path) + m.captured(3);
+    }
+    out += QStringView(markdown).mid(last);
+    return out;
+}
+
+QString absToRel(const QString &markdown, const QString &noteDir)
+{
+    const QString dir = QDir::cleanPath(noteDir);
+    QString out;
+    qsizetype last = 0;
+    auto it = imgRe().globalMatch(markdown);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(markdown).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        const QString target = trimmed(m.captured(2));
+        const QString clean = QDir::cleanPath(target);
+        if (!dir.isEmpty() && target.startsWith(QLatin1Char('/')) && clean.startsWith(dir + QLatin1Char('/')) &&
+            clean.size() > dir.size() + 1)
+            out += m.captured(1) + encodeUri(clean.mid(dir.size() + 1)) + m.captured(3);
+        else
+            out += m.captured(0);
+    }
+    out += QStringView(markdown).mid(last);
+    return out;
+}
+
+QString normalizeForDoc(const QString &markdown)
+{
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    QString out;
+    out.reserve(markdown.size() + markdown.size() / 4);
+    bool inFence = false;
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n;) {
+        const QString &line = lines[i];
+        if (trimmedLeft(line).startsWith(QStringLiteral("```"))) {
+            inFence = !inFence;
+            out += line + (inFence ? QStringLiteral("\n") : QStringLiteral("\n\n"));
+            ++i;
+            continue;
+        }
+        if (inFence) {
+            out += line + QLatin1Char('\n');
+            ++i;
+            continue;
+        }
+        if (listLineRe().match(line).hasMatch()) {
+            while (i < n && listLineRe().match(lines[i]).hasMatch())
+                out += lines[i++] + QLatin1Char('\n');
+            out += QLatin1Char('\n');
+            continue;
+        }
+        if (trimmedLeft(line).startsWith(QLatin1Char('|'))) {
+            while (i < n && trimmedLeft(lines[i]).startsWith(QLatin1Char('|')))
+                out += lines[i++] + QLatin1Char('\n');
+            out += QLatin1Char('\n');
+            continue;
+        }
+        if (!isBlank(line)) {
+            out += line + QStringLiteral("\n\n");
+            ++i;
+            continue;
+        }
+        while (i < n && isBlank(lines[i]))
+            ++i;
+        out += kBlankMarker;
+        out += QStringLiteral("\n\n");
+    }
+    return out;
+}
+
+QString restoreFromDoc(const QString &markdown)
+{
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (trimmed(line) == QString(kBlankMarker))
+            line.clear();
+        else
+            line.remove(kBlankMarker);
+    }
+    QString text = lines.join(QLatin1Char('\n'));
+    static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
+    text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
+    while (text.endsWith(QStringLiteral("\n\n")))
+        text.chop(1);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+namespace {
+
+QString plainText(cmark_node *node)
+{
+    QString out;
+    for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
+        switch (cmark_node_get_type(c)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+            out += GfmTree::literal(c);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += plainText(c);
+        }
+    }
+    return out;
+}
+
+void appendSpan(QList<Span> &spans, Span span)
+{
+    if (span.text.isEmpty() && !span.image)
+        return;
+    if (!span.image && !spans.isEmpty()) {
+        Span &last = spans.last();
+        if (!last.image && last.marks == span.marks && last.link == span.link && !(span.marks & (Code | Html))) {
+            last.text += span.text;
+            return;
+        }
+    }
+    spans.append(std::move(span));
+}
+
+void decodeInlines(cmark_node *parent, int marks, const QString &link, QList<Span> &spans, int &underline)
+{
+    for (cmark_node *c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
+        const int current = marks | (underline > 0 ? Underline : 0);
+        const QByteArray ext = GfmTree::extensionType(c);
+        if (ext == "strikethrough") {
+            decodeInlines(c, marks | Strike, link, spans, underline);
+            continue;
+        }
+        switch (cmark_node_get_type(c)) {
+        case CMARK_NODE_TEXT:
+            appendSpan(spans, Span{GfmTree::literal(c), current, link, false, {}, {}});
+            break;
+        case CMARK_NODE_SOFTBREAK:
+            appendSpan(spans, Span{QStringLiteral(" "), current, link, false, {}, {}});
+            break;
+        case CMARK_NODE_LINEBREAK:
+            appendSpan(spans, Span{QString(QChar(0x2028)), current, link, false, {}, {}});
+            break;
+        case CMARK_NODE_CODE:
+            appendSpan(spans, Span{GfmTree::literal(c), current | Code, link, false, {}, {}});
+            break;
+        case CMARK_NODE_HTML_INLINE: {
+            const QString html = GfmTree::literal(c);
+            if (html == QLatin1String("<u>"))
+                ++underline;
+            else if (html == QLatin1String("</u>") && underline > 0)
+                --underline;
+            else
+                appendSpan(spans, Span{html, current | Html, link, false, {}, {}});
+            break;
+        }
+        case CMARK_NODE_EMPH:
+            decodeInlines(c, marks | Italic, link, spans, underline);
+            break;
+        case CMARK_NODE_STRONG:
+            decodeInlines(c, marks | Bold, link, spans, underline);
+            break;
+        case CMARK_NODE_LINK:
+            decodeInlines(c, marks, QString::fromUtf8(cmark_node_get_url(c)), spans, underline);
+            break;
+        case CMARK_NODE_IMAGE:
+            appendSpan(spans, Span{{}, current, link, true, QString::fromUtf8(cmark_node_get_url(c)), plainText(c)});
+            break;
+        default:
+            appendSpan(spans, Span{plainText(c), current, link, false, {}, {}});
+        }
+    }
+}
+
+QList<Span> inlines(cmark_node *node)
+{
+    QList<Span> spans;
+    int underline = 0;
+    decodeInlines(node, 0, {}, spans, underline);
+    return spans;
+}
+
+// Fenced code on input: the language is what the HTML class would carry after "language-",
+// the text loses one trailing line feed.
+std::optional<Block> codeBlockParser(cmark_node *node)
+{
+    if (cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK)
+        return std::nullopt;
+    Block b;
+    b.type = QStringLiteral("code");
+    const QString info = QString::fromUtf8(cmark_node_get_fence_info(node));
+    const qsizetype space = info.indexOf(QRegularExpression(QStringLiteral("[ \\t]")));
+    b.language = space < 0 ? info : info.left(space);
+    b.delta = GfmTree::literal(node);
+    if (b.delta.endsWith(QLatin1Char('\n')))
+        b.delta.chop(1);
+    return b;
+}
+
+QList<Block> decodeBlocks(cmark_node *parent);
+
+Block decodeItem(cmark_node *item, cmark_node *list, int index)
+{
+    Block b;
+    if (GfmTree::extensionType(item) == "tasklist") {
+        b.type = QStringLiteral("todo_list");
+        b.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+    } else if (cmark_node_get_list_type(list) == CMARK_ORDERED_LIST) {
+        b.type = QStringLiteral("numbered_list");
+        b.number = cmark_node_get_list_start(list) + index;
+    } else {
+        b.type = QStringLiteral("bulleted_list");
+    }
+    cmark_node *first = cmark_node_first_child(item);
+    if (first && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
+        b.spans = inlines(first);
+        first = cmark_node_next(first);
+    }
+    for (cmark_node *c = first; c; c = cmark_node_next(c))
+        b.children += decodeBlocks(c);
+    return b;
+}
+
+// One node of the tree as blocks (a list gives one block per item).
+QList<Block> decodeNode(cmark_node *node)
+{
+    if (std::optional<Block> code = codeBlockParser(node))
+        return {*code};
+    const QByteArray ext = GfmTree::extensionType(node);
+    if (ext == "table") {
+        Block b;
+        b.type = QStringLiteral("table");
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+            QList<Cell> cells;
+            for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+                cells.append(inlines(cell));
+            b.rows.append(cells);
+        }
+        return {b};
+    }
+    Block b;
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH: {
+        b.spans = inlines(node);
+        if (b.spans.size() == 1 && b.spans[0].image && b.spans[0].marks == 0 && b.spans[0].link.isEmpty()) {
+            b.type = QStringLiteral("image");
+            b.url = b.spans[0].url;
+            b.alt = b.spans[0].alt;
+            b.spans.clear();
+        }
+        return {b};
+    }
+    case CMARK_NODE_HEADING:
+        b.type = QStringLiteral("heading");
+        b.level = cmark_node_get_heading_level(node);
+        b.spans = inlines(node);
+        return {b};
+    case CMARK_NODE_THEMATIC_BREAK:
+        b.type = QStringLiteral("divider");
+        return {b};
+    case CMARK_NODE_BLOCK_QUOTE: {
+        // Each paragraph of a quote is a quote block of its own; anything else inside a
+        // quote hangs below it.
+        QList<Block> out;
+        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
+            if (cmark_node_get_type(c) == CMARK_NODE_PARAGRAPH) {
+                Block q;
+                q.type = QStringLiteral("quote");
+                q.spans = inlines(c);
+                out.append(q);
+            } else {
+                if (out.isEmpty()) {
+                    Block q;
+                    q.type = QStringLiteral("quote");
+                    out.append(q);
+                }
+                out.last().children += decodeBlocks(c);
+            }
+        }
+        if (out.isEmpty()) {
+            Block q;
+            q.type = QStringLiteral("quote");
+            out.append(q);
+        }
+        return out;
+    }
+    case CMARK_NODE_LIST: {
+        QList<Block> out;
+        int index = 0;
+        for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item))
+            out.append(decodeItem(item, node, index++));
+        return out;
+    }
+    default: {
+        // HTML blocks and anything else: kept as written.
+        b.type = QStringLiteral("raw");
+        b.delta = GfmTree::literal(node);
+        while (b.delta.endsWith(QLatin1Char('\n')))
+            b.delta.chop(1);
+        return {b};
+    }
+    }
+}
+
+QList<Block> decodeBlocks(cmark_node *node) { return decodeNode(node); }
+
+// Image targets with a space (as relToAbs writes them) are no image for cmark: the parser
+// sees them percent-encoded, and the decoder maps each back to the target as written.
+QString protectImageTargets(const QString &text, QHash<QString, QString> &originals)
+{
+    QString out;
+    qsizetype last = 0;
+    auto it = imgRe().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString target = m.captured(2);
+        if (!target.contains(QLatin1Char(' ')) || target.contains(QLatin1Char('"')) ||
+            target.contains(QLatin1Char('\'')))
+            continue;
+        QString encoded = trimmed(target);
+        encoded.replace(QLatin1Char(' '), QStringLiteral("%20"));
+        originals.insert(encoded, trimmed(target));
+        out += QStringView(text).mid(last, m.capturedStart(2) - last);
+        out += encoded;
+        last = m.capturedEnd(2);
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+void restoreTargets(QList<Block> &blocks, const QHash<QString, QString> &originals)
+{
+    if (originals.isEmpty())
+        return;
+    auto fix = [&](QString &url) {
+        if (auto it = originals.constFind(url); it != originals.constEnd())
+            url = *it;
+    };
+    for (Block &b : blocks) {
+        fix(b.url);
+        for (Span &s : b.spans)
+            if (s.image)
+                fix(s.url);
+        for (QList<Cell> &row : b.rows)
+            for (Cell &cell : row)
+                for (Span &s : cell)
+                    if (s.image)
+                        fix(s.url);
+        restoreTargets(b.children, originals);
+    }
+}
+
+} // namespace
+
+QList<Block> decode(const QString &normalized)
+{
+    QHash<QString, QString> originals;
+    const GfmTree tree(protectImageTargets(normalized, originals));
+    QList<Block> blocks;
+    for (cmark_node *c = cmark_node_first_child(tree.root()); c; c = cmark_node_next(c))
+        blocks += decodeNode(c);
+    restoreTargets(blocks, originals);
+    return blocks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoding
+
+namespace {
+
+bool isAlnum(QChar c) { return c.isLetterOrNumber(); }
+
+// Escapes what Markdown would read as syntax. lineStart: the text begins a line, where list,
+// heading, quote and rule markers count.
+QString escapeText(const QString &text, bool lineStart, bool inTable)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype lineBegin = lineStart ? 0 : -1; // where the current line began in out
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u == 0x2028) {
+            out += inTable ? QStringLiteral(" ") : QStringLiteral("\\\n");
+            lineBegin = inTable ? -1 : out.size();
+            continue;
+        }
+        // Only blanks so far on this line?
+        bool atStart = false;
+        bool digitsOnly = false;
+        if (lineBegin >= 0) {
+            atStart = true;
+            bool digit = false;
+            for (qsizetype j = lineBegin; j < out.size(); ++j) {
+                if (out[j].isDigit())
+                    digit = true;
+                else if (out[j] != QLatin1Char(' ') && out[j] != QLatin1Char('\t'))
+                    atStart = false;
+                if (!atStart)
+                    break;
+            }
+            digitsOnly = atStart && digit;
+            atStart = atStart && !digit;
+        }
+        switch (u) {
+        case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '&': case '~': case '|':
+        case '#':
+            out += QLatin1Char('\\');
+            break;
+        case '>': case '-': case '+': case '=':
+            if (atStart)
+                out += QLatin1Char('\\');
+            break;
+        case '.': case ')':
+            if (digitsOnly)
+                out += QLatin1Char('\\');
+            break;
+        default:
+            break;
+        }
+        out += c;
+        if (lineBegin >= 0 && !c.isDigit() && u != ' ' && u != '\t')
+            lineBegin = -1;
+    }
+    return out;
+}
+
+QString codeSpan(const QString &text)
+{
+    int longest = 0, run = 0;
+    for (QChar c : text) {
+        run = c == QLatin1Char('`') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const QString fence(longest + 1, QLatin1Char('`'));
+    QString inner = text;
+    inner.replace(QChar(0x2028), QLatin1Char(' '));
+    const bool pad = inner.startsWith(QLatin1Char('`')) || inner.endsWith(QLatin1Char('`')) ||
+                     (inner.startsWith(QLatin1Char(' ')) && inner.endsWith(QLatin1Char(' ')) &&
+                      !inner.trimmed().isEmpty());
+    return pad ? fence + QLatin1Char(' ') + inner + QLatin1Char(' ') + fence : fence + inner + fence;
+}
+
+QString linkTarget(const QString &url)
+{
+    QString out;
+    for (QChar c : url) {
+        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    if (out.contains(QLatin1Char(' ')) || out.isEmpty())
+        out = QLatin1Char('<') + QString(out).replace(QLatin1Char('<'), QStringLiteral("%3C"))
+                                       .replace(QLatin1Char('>'), QStringLiteral("%3E")) + QLatin1Char('>');
+    return out;
+}
+
+// Inline marks open in the order bold, italic, strikethrough, underline, link, code and close
+// in the reverse order; a mark stays open across runs that keep it. Code is innermost because
+// nothing inside a code span is read as Markdown.
+enum class Open { Bold, Italic, Strike, Underline, Link, Code };
+
+struct OpenMark {
+    Open kind;
+    QString closer;
+    QString link;
+};
+
+bool hasMark(const Span &s, Open kind)
+{
+    switch (kind) {
+    case Open::Bold: return s.marks & Bold;
+    case Open::Italic: return s.marks & Italic;
+    case Open::Strike: return s.marks & Strike;
+    case Open::Underline: return s.marks & Underline;
+    case Open::Link: return !s.link.isEmpty();
+    case Open::Code: return (s.marks & Code) && !s.image;
+    }
+    return false;
+}
+
+QString encodeInlines(const QList<Span> &spans, bool inTable)
+{
+    static constexpr Open kOrder[] = {Open::Bold, Open::Italic, Open::Strike, Open::Underline, Open::Link, Open::Code};
+    QString out;
+    QList<OpenMark> stack;
+    QString pendingSpace; // white space held back so that a closing mark follows text directly
+    auto closeTo = [&](qsizetype depth) {
+        while (stack.size() > depth) {
+            out += stack.last().closer;
+            stack.removeLast();
+        }
+    };
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const Span &s = spans[i];
+        // Keep the open marks that this run also has, as long as no mark it adds comes
+        // before them in the order.
+        qsizetype keep = 0;
+        while (keep < stack.size()) {
+            const OpenMark &m = stack[keep];
+            if (!hasMark(s, m.kind) || (m.kind == Open::Link && m.link != s.link) || m.kind == Open::Code)
+                break;
+            ++keep;
+        }
+        {
+            // A mark the run needs that sorts before a kept one forces a reopen from there.
+            for (qsizetype k = 0; k < keep; ++k) {
+                bool conflict = false;
+                for (Open o : kOrder) {
+                    if (o == stack[k].kind)
+                        break;
+                    bool open = false;
+                    for (qsizetype j = 0; j < keep; ++j)
+                        open = open || stack[j].kind == o;
+                    if (hasMark(s, o) && !open)
+                        conflict = true;
+                }
+                if (conflict) {
+                    keep = k;
+                    break;
+                }
+            }
+        }
+        const bool closing = keep < stack.size();
+        closeTo(keep);
+        if (closing || s.image || (s.marks & Html)) {
+            out += pendingSpace;
+            pendingSpace.clear();
+        }
+        QString text = s.text;
+        if (!s.image && !(s.marks & (Code | Html))) {
+            // Marks open after leading white space and close before trailing white space.
+            qsizetype lead = 0;
+            while (lead < text.size() && (text[lead] == QLatin1Char(' ') || text[lead] == QLatin1Char('\t')))
+                ++lead;
+            const bool opensMarks = [&] {
+                for (Open o : kOrder) {
+                    bool open = false;
+                    for (const OpenMark &m : stack)
+                        open = open || m.kind == o;
+                    if (hasMark(s, o) && !open)
+                        return true;
+                }
+                return false;
+            }();
+            if (opensMarks && lead > 0) {
+                out += pendingSpace + text.left(lead);
+                pendingSpace.clear();
+                text = text.mid(lead);
+            }
+        }
+        out += pendingSpace;
+        pendingSpace.clear();
+        // Open what is missing, in order.
+        bool boldOpening = false;
+        for (Open o : kOrder) {
+            bool open = false;
+            for (const OpenMark &m : stack)
+                open = open || m.kind == o;
+            if (!hasMark(s, o) || open)
+                continue;
+            switch (o) {
+            case Open::Bold:
+                out += QStringLiteral("**");
+                stack.append({o, QStringLiteral("**"), {}});
+                boldOpening = true;
+                break;
+            case Open::Italic: {
+                // "_" does not work inside a word; "*" does.
+                const QChar before = out.isEmpty() ? QChar() : out.back();
+                qsizetype end = i;
+                while (end < spans.size() && hasMark(spans[end], Open::Italic))
+                    ++end;
+                const QChar after = end < spans.size() && !spans[end].text.isEmpty() ? spans[end].text.front() : QChar();
+                const bool intraword = isAlnum(before) || isAlnum(after) || boldOpening;
+                const QString d = intraword ? QStringLiteral("*") : QStringLiteral("_");
+                out += d;
+                stack.append({o, d, {}});
+                break;
+            }
+            case Open::Strike:
+                out += QStringLiteral("~~");
+                stack.append({o, QStringLiteral("~~"), {}});
+                break;
+            case Open::Underline:
+                out += QStringLiteral("<u>");
+                stack.append({o, QStringLiteral("</u>"), {}});
+                break;
+            case Open::Link:
+                out += QLatin1Char('[');
+                stack.append({o, QStringLiteral("](") + linkTarget(s.link) + QLatin1Char(')'), s.link});
+                break;
+            case Open::Code:
+                break; // written whole below
+            }
+        }
+        if (s.image) {
+            out += QStringLiteral("![") + s.alt + QStringLiteral("](") + s.url + QLatin1Char(')');
+        } else if (s.marks & Html) {
+            out += text;
+        } else if (s.marks & Code) {
+            out += codeSpan(text);
+        } else {
+            qsizetype trail = text.size();
+            while (trail > 0 && (text[trail - 1] == QLatin1Char(' ') || text[trail - 1] == QLatin1Char('\t')))
+                --trail;
+            const bool lineStart = out.isEmpty() || out.endsWith(QLatin1Char('\n'));
+            out += escapeText(text.left(trail), lineStart, inTable);
+            pendingSpace = text.mid(trail);
+        }
+    }
+    closeTo(0);
+    out += pendingSpace;
+    return out;
+}
+
+QString indentLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (!l.isEmpty())
+            l.prepend(QLatin1Char('\t'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString encodeBlock(const Block &b, bool last);
+
+QString encodeChildren(const Block &b)
+{
+    if (b.children.isEmpty())
+        return {};
+    QString inner;
+    for (qsizetype i = 0; i < b.children.size(); ++i)
+        inner += encodeBlock(b.children[i], false);
+    return indentLines(inner);
+}
+
+QString encodeBlock(const Block &b, bool last)
+{
+    const QString follow = last ? QString() : QStringLiteral("\n");
+    if (b.type == QLatin1String("heading"))
+        return QString(std::clamp(b.level, 1, 6), QLatin1Char('#')) + QLatin1Char(' ') + encodeInlines(b.spans, false) + follow;
+    if (b.type == QLatin1String("bulleted_list"))
+        return QStringLiteral("* ") + encodeInlines(b.spans, false) + QLatin1Char('\n') + encodeChildren(b);
+    if (b.type == QLatin1String("numbered_list"))
+        return QString::number(b.number) + QStringLiteral(". ") + encodeInlines(b.spans, false) + QLatin1Char('\n') +
+               encodeChildren(b);
+    if (b.type == QLatin1String("todo_list"))
+        return (b.checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + encodeInlines(b.spans, false) +
+               QLatin1Char('\n') + encodeChildren(b);
+    if (b.type == QLatin1String("quote"))
+        return QStringLiteral("> ") + encodeInlines(b.spans, false) + QLatin1Char('\n') + encodeChildren(b);
+    if (b.type == QLatin1String("code"))
+        return QStringLiteral("```") + b.language + QLatin1Char('\n') + b.delta + QStringLiteral("\n```") + follow;
+    if (b.type == QLatin1String("image"))
+        return QStringLiteral("![") + b.alt + QStringLiteral("](") + b.url + QLatin1Char(')') + follow;
+    if (b.type == QLatin1String("divider"))
+        return QStringLiteral("---\n");
+    if (b.type == QLatin1String("raw"))
+        return b.delta + QLatin1Char('\n');
+    if (b.type == QLatin1String("table")) {
+        QString out;
+        for (qsizetype r = 0; r < b.rows.size(); ++r) {
+            for (const Cell &cell : b.rows[r]) {
+                const QString text = encodeInlines(cell, true);
+                out += text.isEmpty() ? QStringLiteral("| ") : QLatin1Char('|') + text;
+            }
+            out += QStringLiteral("|\n");
+            if (r == 0) {
+                for (qsizetype c = 0; c < b.rows[0].size(); ++c)
+                    out += QStringLiteral("|-");
+                out += QStringLiteral("|\n");
+            }
+        }
+        return out;
+    }
+    // paragraph
+    return encodeInlines(b.spans, false) + QLatin1Char('\n') + encodeChildren(b);
+}
+
+} // namespace
+
+} // namespace quillon::wysiwyg
+
+namespace quillon::wysiwyg {
+
+QString encode(const QList<Block> &blocks)
+{
+    QString out;
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        out += encodeBlock(blocks[i], i + 1 == blocks.size());
+    return out;
+}
+
+} // namespace quillon::wysiwyg
+
+namespace quillon::wysiwyg {
+
+namespace {
+
+// restoreFromDoc without its last step (the trailing line feeds), for one stretch of the text.
+QString restoreLines(const QString &markdown)
+{
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (trimmed(line) == QString(kBlankMarker))
+            line.clear();
+        else
+            line.remove(kBlankMarker);
+    }
+    QString text = lines.join(QLatin1Char('\n'));
+    static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
+    text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
+    return text;
+}
+
+QString dropTrailingLineFeeds(QString text)
+{
+    while (text.endsWith(QStringLiteral("\n\n")))
+        text.chop(1);
+    return text;
+}
+
+struct Line {
+    QString text;       // without its line end
+    QString end;        // "\n", "\r\n", "\r" or "" for the last line
+};
+
+// Lines as cmark counts them (any of the three line ends).
+QList<Line> splitLines(const QString &text)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            Line l{text.mid(start, i - start), QString(c)};
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+                l.end = QStringLiteral("\r\n");
+                ++i;
+            }
+            lines.append(l);
+            start = i + 1;
+        }
+    }
+    lines.append(Line{text.mid(start), {}});
+    return lines;
+}
+
+QString joinLines(const QList<Line> &lines, qsizetype from, qsizetype to)
+{
+    QString out;
+    for (qsizetype i = from; i <= to; ++i) {
+        out += lines[i].text;
+        if (i < to)
+            out += lines[i].end;
+    }
+    return out;
+}
+
+bool isListBlock(const Block &b)
+{
+    return b.type == QLatin1String("bulleted_list") || b.type == QLatin1String("numbered_list") ||
+           b.type == QLatin1String("todo_list");
+}
+
+// Whether the fence opened at line `from` has no closing line after it.
+bool unclosedFence(const QList<Line> &lines, qsizetype from, char fenceChar, int fenceLength)
+{
+    const QString closer(fenceLength, QLatin1Char(fenceChar));
+    for (qsizetype i = from + 1; i < lines.size(); ++i) {
+        const QString t = lines[i].text.trimmed();
+        if (t.startsWith(closer) && t.count(QLatin1Char(fenceChar)) == t.size())
+            return false;
+    }
+    return true;
+}
+
+bool containsRaw(const QList<Block> &blocks)
+{
+    for (const Block &b : blocks)
+        if (b.type == QLatin1String("raw") || containsRaw(b.children))
+            return true;
+    return false;
+}
+
+Block blankParagraph()
+{
+    Block b;
+    b.spans.append(Span{QString(kBlankMarker), 0, {}, false, {}, {}});
+    return b;
+}
+
+Block rawBlock(const QString &text)
+{
+    Block b;
+    b.type = QStringLiteral("raw");
+    b.delta = text;
+    return b;
+}
+
+} // namespace
+
+QByteArray comparableHtml(const QString &markdown)
+{
+    const QByteArray html = GfmTree::toHtml(markdown);
+    QByteArray out;
+    out.reserve(html.size());
+    qsizetype i = 0;
+    while (i < html.size()) {
+        if (html.mid(i, 4) == "<pre") {
+            const qsizetype end = html.indexOf("</pre>", i);
+            const qsizetype stop = end < 0 ? html.size() : end + 6;
+            out += html.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        const char c = html[i];
+        if (c == ' ' || c == '\n' || c == '\t') {
+            while (i < html.size() && (html[i] == ' ' || html[i] == '\n' || html[i] == '\t'))
+                ++i;
+            const bool afterTag = out.endsWith('>') || out.isEmpty();
+            const bool beforeTag = i >= html.size() || html[i] == '<';
+            if (!afterTag && !beforeTag)
+                out += ' ';
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
+{
+    const QList<Line> lines = splitLines(markdown);
+    const qsizetype n = lines.size();
+
+    enum class Kind { Blank, Raw, Markdown };
+    struct Unit {
+        Kind kind;
+        qsizetype from, to; // line indices, inclusive
+    };
+    QList<Unit> units;
+    qsizetype toEndUnit = -1;
+    auto addGap = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i <= to;) {
+            const bool blank = isBlank(lines[i].text);
+            qsizetype j = i;
+            while (j + 1 <= to && isBlank(lines[j + 1].text) == blank)
+                ++j;
+            units.append({blank ? Kind::Blank : Kind::Raw, i, j});
+            i = j + 1;
+        }
+    };
+    {
+        const GfmTree tree(markdown, true);
+        qsizetype next = 0;
+        for (cmark_node *c = cmark_node_first_child(tree.root()); c; c = cmark_node_next(c)) {
+            qsizetype from = std::max<qsizetype>(cmark_node_get_start_line(c) - 1, next);
+            qsizetype end = cmark_node_get_end_line(c) - 1;
+            if (cmark_node_get_type(c) == CMARK_NODE_HTML_BLOCK) {
+                // cmark's end line of an HTML block is not reliable; its text is all its lines.
+                const QString literal = GfmTree::literal(c);
+                end = from + std::max<qsizetype>(literal.count(QLatin1Char('\n')) - (literal.endsWith(QLatin1Char('\n')) ? 1 : 0), 0);
+            }
+            qsizetype to = std::min<qsizetype>(std::max<qsizetype>(end, from), n - 1);
+            if (from > n - 1)
+                break;
+            int fenceLength = 0, fenceOffset = 0;
+            char fenceChar = 0;
+            const bool fenced = cmark_node_get_type(c) == CMARK_NODE_CODE_BLOCK &&
+                                cmark_node_get_fenced(c, &fenceLength, &fenceOffset, &fenceChar) && fenceLength > 0;
+            if (fenced && !cmark_node_next(c) && unclosedFence(lines, from, fenceChar, fenceLength)) {
+                // A fence left open runs to the end, blank lines included: kept as written.
+                addGap(next, from - 1);
+                units.append({Kind::Raw, from, n - 1});
+                next = n;
+                toEndUnit = units.size() - 1;
+                break;
+            }
+            while (to > from && isBlank(lines[to].text))
+                --to;
+            addGap(next, from - 1);
+            units.append({Kind::Markdown, from, to});
+            next = to + 1;
+        }
+        if (next <= n - 1)
+            addGap(next, n - 1);
+    }
+
+    // Reference definitions live between blocks; every block is read with them in reach.
+    QString definitions;
+    for (const Unit &u : units)
+        if (u.kind == Kind::Raw)
+            definitions += QStringLiteral("\n\n") + joinLines(lines, u.from, u.to);
+
+    // Each block of the note on its own: taken apart when its round trip renders the same.
+    QList<std::optional<QList<Block>>> decodedUnits(units.size());
+    for (qsizetype k = 0; k < units.size(); ++k) {
+        const Unit &u = units[k];
+        if (u.kind != Kind::Markdown)
+            continue;
+        const QString text = joinLines(lines, u.from, u.to);
+        QList<Block> decoded = decode(normalizeForDoc(relToAbs(text, noteDir)) + definitions);
+        // Raw HTML is kept whole: taken apart line by line it would still render alike but
+        // lose its own spacing.
+        if (decoded.isEmpty() || containsRaw(decoded))
+            continue;
+        const QString back = absToRel(dropTrailingLineFeeds(restoreLines(encode(decoded))), noteDir);
+        if (comparableHtml(text + definitions) == comparableHtml(back + definitions))
+            decodedUnits[k] = std::move(decoded);
+    }
+    // Two lists in a row (told apart in the note by their markers) would melt into one when
+    // both are written with the same marker: both stay as written.
+    qsizetype lastList = -1;
+    for (qsizetype k = 0; k < units.size(); ++k) {
+        if (units[k].kind == Kind::Blank)
+            continue;
+        const bool startsList = decodedUnits[k] && isListBlock(decodedUnits[k]->first());
+        if (startsList && lastList >= 0) {
+            decodedUnits[lastList].reset();
+            decodedUnits[k].reset();
+        }
+        lastList = decodedUnits[k] && isListBlock(decodedUnits[k]->last()) ? k : -1;
+    }
+    auto assemble = [&] {
+        QList<Block> blocks;
+        for (qsizetype k = 0; k < units.size(); ++k) {
+            const Unit &u = units[k];
+            if (u.kind == Kind::Blank) {
+                blocks.append(blankParagraph());
+            } else if (decodedUnits[k]) {
+                blocks += *decodedUnits[k];
+            } else {
+                blocks.append(rawBlock(joinLines(lines, u.from, u.to)));
+                blocks.last().toEnd = k == toEndUnit;
+            }
+        }
+        return blocks;
+    };
+    QList<Block> blocks = assemble();
+    // The whole note must still render the same; where blocks interact in a way the checks
+    // above did not foresee, every block stays as written.
+    if (comparableHtml(markdown) != comparableHtml(markdownFromBlocks(blocks, noteDir))) {
+        for (auto &d : decodedUnits)
+            d.reset();
+        blocks = assemble();
+    }
+    return blocks;
+}
+
+QString markdownFromBlocks(const QList<Block> &blocks, const QString &noteDir)
+{
+    QString out;
+    QList<Block> run;
+    qsizetype runStart = 0;
+    auto flush = [&](qsizetype end) {
+        QString text;
+        for (qsizetype i = 0; i < run.size(); ++i)
+            text += encodeBlock(run[i], runStart + i + 1 == end && end == blocks.size());
+        out += absToRel(restoreLines(text), noteDir);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].type == QLatin1String("raw")) {
+            if (!run.isEmpty())
+                flush(i);
+            if (blocks[i].toEnd && i + 1 == blocks.size())
+                return out + blocks[i].delta; // its bytes run to the end of the text
+            out += blocks[i].delta + QLatin1Char('\n');
+            runStart = i + 1;
+        } else {
+            if (run.isEmpty())
+                runStart = i;
+            run.append(blocks[i]);
+        }
+    }
+    if (!run.isEmpty())
+        flush(blocks.size());
+    return dropTrailingLineFeeds(out);
+}
+
+} // namespace quillon::wysiwyg
