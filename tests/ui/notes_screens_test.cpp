@@ -129,6 +129,9 @@ protected:
         auto *editor = new NoteEditorScreen(state, id, {}, {});
         stack->push(editor);
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+        // These tests work in the source view; a note opens in the rendered one.
+        if (editor->renderedView())
+            editor->switchView();
         QApplication::setActiveWindow(&window);
         editor->sourceField()->setFocus();
         return editor;
@@ -699,6 +702,7 @@ TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
     auto *editor = qobject_cast<NoteEditorScreen *>(split->rightPane()->root());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
+    editor->switchView(); // to the source view
     QTest::keyClicks(editor->sourceField(), QStringLiteral("fresh idea"));
     ASSERT_TRUE(editor->save());
     ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("fresh idea")}; }));

@@ -5,7 +5,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +38,16 @@
 #include "widgets/navigation_stack.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
+#include "widgets/wysiwyg_codec.h"
+#include "widgets/wysiwyg_editor.h"
+#include "screens/drawing_screen.h"
+#include "screens/mermaid_builder_screen.h"
+#include "util/files.h"
+
+#if __has_include("widgets/note_markdown.h")
+#include "widgets/note_markdown.h"
+#define QUILLON_HAS_NOTE_MARKDOWN 1
+#endif
 
 namespace quillon {
 
@@ -83,6 +97,9 @@ NoteEditorScreen::~NoteEditorScreen()
     // Saving happens while the page is still whole: on leaving (close), when it is hidden or
     // popped (hideEvent) and when the application quits. A destructor runs when the services
     // and the views it would tell may already be gone, so it only says what was not saved.
+    // The WYSIWYG editor shows the document: it goes before the document does.
+    delete wysiwyg_;
+    wysiwyg_ = nullptr;
     if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_) {
         std::printf("[editor] %s was closed with changes that could not be saved\n", qUtf8Printable(note_->filePath));
         std::fflush(stdout);
@@ -127,6 +144,21 @@ void NoteEditorScreen::buildUi()
     title_->setObjectName(QStringLiteral("topBarTitle"));
     title_->setFullText(t.newNote());
     barLayout->addWidget(title_, 1);
+    viewButton_ = new QToolButton(bar);
+    viewButton_->setObjectName(QStringLiteral("viewButton"));
+    viewButton_->setProperty("variant", QStringLiteral("icon"));
+    viewButton_->setAutoRaise(true);
+    viewButton_->setIconSize(QSize(24, 24));
+    connect(viewButton_, &QToolButton::clicked, this, [this] { switchView(); });
+    barLayout->addWidget(viewButton_);
+    editButton_ = new QToolButton(bar);
+    editButton_->setObjectName(QStringLiteral("editButton"));
+    editButton_->setProperty("variant", QStringLiteral("icon"));
+    editButton_->setAutoRaise(true);
+    editButton_->setIconSize(QSize(24, 24));
+    editButton_->setToolTip(t.editNote());
+    connect(editButton_, &QToolButton::clicked, this, [this] { startEditing(); });
+    barLayout->addWidget(editButton_);
     lockButton_ = new QToolButton(bar);
     lockButton_->setObjectName(QStringLiteral("lockButton"));
     lockButton_->setProperty("variant", QStringLiteral("icon"));
@@ -220,6 +252,10 @@ void NoteEditorScreen::buildUi()
     source_ = new MarkdownSourceEdit(editorPage_);
     editorLayout->addWidget(source_, 1);
     body_->addWidget(editorPage_);
+    renderedPage_ = new QWidget(body_);
+    renderedLayout_ = new QVBoxLayout(renderedPage_);
+    renderedLayout_->setContentsMargins(0, 0, 0, 0);
+    body_->addWidget(renderedPage_);
     layout->addWidget(body_, 1);
 
     // The keys work wherever the focus is in the screen: the source field hands them over
@@ -243,6 +279,7 @@ void NoteEditorScreen::applyTheme()
     for (QToolButton *b : formatButtons_)
         b->setIcon(materialIcons::icon(b->property("iconName").toString(), icon, 20));
     lockMark_->setPixmap(materialIcons::pixmap(QStringLiteral("lock"), 18, icon));
+    editButton_->setIcon(materialIcons::icon(QStringLiteral("edit"), icon));
     source_->setStyleSheet(QStringLiteral("QPlainTextEdit#sourceField { background: %1; color: %2; border: none; "
                                           "selection-background-color: %3; }")
                                .arg(c.surface.name(), c.onSurface.name(), c.primaryContainer.name()));
@@ -275,7 +312,169 @@ void NoteEditorScreen::showNote()
     source_->setReadOnly(locked);
     source_->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                             : Qt::TextEditorInteraction);
-    body_->setCurrentWidget(loaded ? editorPage_ : body_->widget(0));
+    viewButton_->setIcon(materialIcons::icon(renderedView_ ? QStringLiteral("code") : QStringLiteral("visibility"),
+                                             MaterialTheme::scheme().onSurfaceVariant));
+    viewButton_->setToolTip(renderedView_ ? t.raw() : t.preview());
+    editButton_->setVisible(renderedView_ && !locked && !wysiwygEditing_);
+    editButton_->setEnabled(loaded);
+    if (!loaded) {
+        body_->setCurrentWidget(body_->widget(0));
+        return;
+    }
+    if (!renderedView_) {
+        body_->setCurrentWidget(editorPage_);
+        return;
+    }
+    showRendered();
+    body_->setCurrentWidget(renderedPage_);
+}
+
+// The rendered view: the WYSIWYG editor on the document of an unlocked note being edited,
+// else the read-only preview of the source text.
+void NoteEditorScreen::showRendered()
+{
+    const bool editing = wysiwygEditing_ && note_ && !note_->locked && wysiwygDoc_;
+    if (editing) {
+        if (preview_) {
+            preview_->deleteLater();
+            preview_ = nullptr;
+        }
+        if (!wysiwyg_) {
+            wysiwyg_ = new WysiwygNoteEditor(wysiwygDoc_.get(), noteDir(), renderedPage_);
+            wysiwyg_->setProperty("key", QStringLiteral("wysiwyg-0-1"));
+            connect(wysiwyg_, &WysiwygNoteEditor::diagramTapped, this, &NoteEditorScreen::editDiagram);
+            connect(wysiwyg_, &WysiwygNoteEditor::drawingTapped, this, &NoteEditorScreen::editDrawing);
+            renderedLayout_->addWidget(wysiwyg_);
+        } else {
+            wysiwyg_->setDocumentState(wysiwygDoc_.get());
+        }
+        return;
+    }
+    if (wysiwyg_) {
+        wysiwyg_->deleteLater();
+        wysiwyg_ = nullptr;
+    }
+    if (preview_)
+        preview_->deleteLater();
+#ifdef QUILLON_HAS_NOTE_MARKDOWN
+    preview_ = new NoteMarkdown(source_->toPlainText(), noteDir(), renderedPage_);
+#else
+    // Until the Markdown preview exists, the rendered view shows the document read-only.
+    auto *view = new QTextEdit(renderedPage_);
+    view->setReadOnly(true);
+    view->setFrameShape(QFrame::NoFrame);
+    auto doc = stateFromMarkdown(source_->toPlainText(), noteDir());
+    doc->setParent(view);
+    view->setDocument(doc.release());
+    preview_ = view;
+#endif
+    preview_->setObjectName(QStringLiteral("notePreview"));
+    renderedLayout_->addWidget(preview_);
+}
+
+QString NoteEditorScreen::noteDir() const { return note_ ? QFileInfo(note_->filePath).absolutePath() : QString(); }
+
+void NoteEditorScreen::setWysiwyg(std::unique_ptr<QTextDocument> doc)
+{
+    if (wysiwygDoc_)
+        wysiwygDoc_->disconnect(this);
+    if (doc)
+        connect(doc.get(), &QTextDocument::contentsChanged, this, [this] { wysiwygDirty_ = true; });
+    // The editor moves to the new document before the old one goes.
+    if (wysiwyg_ && doc)
+        wysiwyg_->setDocumentState(doc.get());
+    wysiwygDoc_ = std::move(doc);
+}
+
+void NoteEditorScreen::switchView()
+{
+    if (!save())
+        return;
+    renderedView_ = !renderedView_;
+    if (renderedView_ && note_)
+        setWysiwyg(stateFromMarkdown(source_->toPlainText(), noteDir()));
+    showNote();
+}
+
+void NoteEditorScreen::startEditing()
+{
+    if (!note_ || note_->locked)
+        return;
+    wysiwygEditing_ = true;
+    showNote();
+    if (wysiwyg_)
+        wysiwyg_->setFocus();
+}
+
+QString NoteEditorScreen::textToSave()
+{
+    if (renderedView_ && wysiwygDoc_) {
+        // Nothing edited in the rendered view (or every edit undone): the file stays as it is.
+        if (!wysiwygDirty_ || !wysiwygDoc_->isModified())
+            return savedText_ == source_->toPlainText() ? savedText_ : source_->toPlainText();
+        const QString converted = markdownFrom(*wysiwygDoc_, noteDir());
+        if (converted.trimmed() != source_->toPlainText().trimmed())
+            source_->setPlainText(converted);
+    }
+    return source_->toPlainText();
+}
+
+void NoteEditorScreen::editDiagram(int position, const QString &source)
+{
+    QPointer<NoteEditorScreen> self(this);
+    auto *builder = new MermaidBuilderScreen(source, [self, position](std::optional<QString> result) {
+        if (!result || !self || !self->wysiwyg_)
+            return;
+        static const QRegularExpression opening(QStringLiteral("^```mermaid\\s*\n"));
+        static const QRegularExpression closing(QStringLiteral("```\\s*$"));
+        QString text = result->trimmed();
+        text.remove(opening);
+        text.remove(closing);
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        self->wysiwyg_->replaceBlockAttributes(position, QStringLiteral("mermaid"), text);
+    });
+    if (NavigationStack *stack = NavigationStack::of(this)) {
+        stack->push(builder);
+    } else {
+        builder->setAttribute(Qt::WA_DeleteOnClose);
+        builder->resize(size());
+        builder->show();
+    }
+}
+
+void NoteEditorScreen::editDrawing(int, const QString &path)
+{
+    if (!QFile::exists(path))
+        return;
+    QString svg;
+    try {
+        svg = QString::fromUtf8(files::readAll(path));
+    } catch (...) {
+        Snackbar::show(this, currentExceptionText());
+        return;
+    }
+    QPointer<NoteEditorScreen> self(this);
+    auto *screen = new DrawingScreen(svg, [self, path](std::optional<QString> result) {
+        if (!result)
+            return;
+        try {
+            files::writeAtomic(path, result->toUtf8());
+        } catch (...) {
+            if (self)
+                Snackbar::show(self, currentExceptionText());
+            return;
+        }
+        if (self && self->wysiwyg_)
+            self->wysiwyg_->reloadImage(path);
+    });
+    if (NavigationStack *stack = NavigationStack::of(this)) {
+        stack->push(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->resize(size());
+        screen->show();
+    }
 }
 
 QString NoteEditorScreen::titleText() const { return title_->fullText(); }
@@ -312,6 +511,8 @@ void NoteEditorScreen::load()
     note_ = note;
     source_->setPlainText(body);
     savedText_ = body;
+    wysiwygEditing_ = state_.openInEdit();
+    setWysiwyg(stateFromMarkdown(body, noteDir()));
     showNote();
     source_->setFocus();
     try {
@@ -406,7 +607,7 @@ bool NoteEditorScreen::save()
 {
     if (!note_ || note_->locked || askingAboutFile_)
         return true;
-    const QString text = source_->toPlainText();
+    const QString text = textToSave();
     if (text == savedText_)
         return true;
     try {
@@ -585,6 +786,7 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
     // Edits since the last save go to the trash unwritten, as the user asked to discard it.
     savedText_ = source_->toPlainText();
     note_.reset();
+    wysiwygDirty_ = false;
     if (onChanged_)
         onChanged_();
     if (self)

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/models.h"
@@ -22,13 +23,16 @@ class QKeySequence;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTextDocument;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quillon {
 
 class AppState;
 class ElidedLabel;
 class MarkdownSourceEdit;
+class WysiwygNoteEditor;
 
 class NoteEditorScreen : public QWidget {
     Q_OBJECT
@@ -46,6 +50,23 @@ public:
     QCoro::Task<void> deleteNote();
     void wrapSelection(const QString &prefix, const QString &suffix = {});
     void prefixLines(const QString &prefix);
+
+    // The view button: saves, then flips between the source view and the rendered view (the
+    // preview, or the WYSIWYG editor once editing was turned on); the WYSIWYG document always
+    // starts again from the current source text.
+    void switchView();
+    // The pencil: the rendered view edits (WYSIWYG) for the rest of the screen's life.
+    void startEditing();
+    // Keeps `doc` as the WYSIWYG document and listens to its changes.
+    void setWysiwyg(std::unique_ptr<QTextDocument> doc);
+    bool renderedView() const { return renderedView_; }
+    bool wysiwygEditing() const { return wysiwygEditing_; }
+    bool wysiwygDirty() const { return wysiwygDirty_; }
+    QTextDocument *wysiwygDoc() const { return wysiwygDoc_.get(); }
+    WysiwygNoteEditor *wysiwygEditor() const { return wysiwyg_; }
+    QToolButton *viewButton() const { return viewButton_; }
+    QToolButton *editButton() const { return editButton_; }
+    QString noteDir() const;
 
     const std::optional<Note> &note() const { return note_; }
     QString sourceText() const;
@@ -82,6 +103,12 @@ private:
     void runCommand(const QString &command);
     bool formattingAllowed() const;
     void commandKey(const QKeySequence &keys);
+    // The text a save would write: the source text, or the WYSIWYG document converted when
+    // it was really edited (a document undone back to how it opened counts as unedited).
+    QString textToSave();
+    void showRendered();
+    void editDiagram(int position, const QString &source);
+    void editDrawing(int position, const QString &path);
 
     AppState &state_;
     QString noteId_;
@@ -103,6 +130,17 @@ private:
     QWidget *toolbarDivider_ = nullptr;
     MarkdownSourceEdit *source_ = nullptr;
     QList<QToolButton *> formatButtons_;
+
+    bool renderedView_ = true;
+    bool wysiwygEditing_ = false;
+    bool wysiwygDirty_ = false;
+    std::unique_ptr<QTextDocument> wysiwygDoc_;
+    QToolButton *viewButton_ = nullptr;
+    QToolButton *editButton_ = nullptr;
+    QWidget *renderedPage_ = nullptr;
+    QVBoxLayout *renderedLayout_ = nullptr;
+    QWidget *preview_ = nullptr;
+    WysiwygNoteEditor *wysiwyg_ = nullptr;
 };
 
 } // namespace quillon

@@ -109,7 +109,7 @@ struct Builder {
             bf.setTopMargin(8);
             bf.setBottomMargin(2);
             cf.setFontWeight(700);
-            cf.setFontPointSize(headingPointSize(b.level));
+            cf.setProperty(QTextFormat::FontPixelSize, headingPointSize(b.level));
             newBlock(bf, cf);
             insertSpans(b.spans, cf);
         } else if (b.type == QLatin1String("quote")) {
