@@ -1,0 +1,99 @@
+// The WYSIWYG codec and editor on a 100 KB note: stateFromMarkdown and markdownFrom each way,
+// and one typed character in the middle of the note to the editor repainted. Offscreen;
+// figures only, nothing is asserted. Goals: conversion < 50 ms each way, keystroke < 8 ms.
+//
+// Run: build/bin/wysiwyg_bench
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include "main/material_theme.h"
+#include "widgets/wysiwyg_codec.h"
+#include "widgets/wysiwyg_editor.h"
+
+using namespace quillon;
+
+namespace {
+
+// About 100 KB of the Markdown a note holds: headings, paragraphs with inline marks, lists,
+// tasks, tables, code, diagrams, images and a little raw HTML.
+QString note100K()
+{
+    QString md;
+    for (int i = 0; md.size() < 100 * 1024; ++i) {
+        md += QStringLiteral("## Section %1\n\nA paragraph with **bold**, _italic_, `code` and a [link](https://example.org/%1).\n"
+                             "A second line of the same paragraph, plain words to fill the space of a real note.\n\n"
+                             "- [ ] task %1\n- [x] done %1\n\n1. one\n2. two\n\n| a | b |\n|---|---|\n| %1 | x |\n\n")
+                  .arg(i);
+        if (i % 5 == 0)
+            md += QStringLiteral("```cpp\nint f(int x) {\n    return x * %1;\n}\n```\n\n").arg(i);
+        if (i % 9 == 0)
+            md += QStringLiteral("```mermaid\ngraph TD\n  A --> B\n```\n\n![pic %1](pic%201.png)\n\n<div>raw %1</div>\n\n").arg(i);
+    }
+    return md;
+}
+
+const QString kDir = QStringLiteral("/notes/dir");
+
+void BM_StateFromMarkdown100K(benchmark::State &state)
+{
+    const QString md = note100K();
+    for (auto _ : state) {
+        auto doc = stateFromMarkdown(md, kDir);
+        benchmark::DoNotOptimize(doc.get());
+    }
+    state.counters["bytes"] = double(md.toUtf8().size());
+}
+
+void BM_MarkdownFrom100K(benchmark::State &state)
+{
+    const auto doc = stateFromMarkdown(note100K(), kDir);
+    for (auto _ : state) {
+        const QString out = markdownFrom(*doc, kDir);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+void BM_KeystrokeToPaint100K(benchmark::State &state)
+{
+    auto doc = stateFromMarkdown(note100K(), kDir);
+    WysiwygNoteEditor editor(doc.get(), kDir);
+    editor.resize(900, 700);
+    editor.show();
+    QApplication::processEvents();
+    QTextCursor c(doc->findBlockByNumber(doc->blockCount() / 2));
+    c.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(c);
+    editor.ensureCursorVisible();
+    editor.viewport()->repaint();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &press);
+        editor.viewport()->repaint();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_StateFromMarkdown100K)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MarkdownFrom100K)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_KeystrokeToPaint100K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MaterialTheme theme(0xFF6750A4);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,264 @@
+// The WYSIWYG view of the note editor, the drawing screen and the diagram builder, driven as a
+// user drives them against a real library in a temporary directory.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "data/app_db.h"
+#include "data/library_storage.h"
+#include "main/material_theme.h"
+#include "screens/drawing_screen.h"
+#include "screens/mermaid_builder_screen.h"
+#include "screens/note_editor_screen.h"
+#include "state/app_state.h"
+#include "support/temp_home.h"
+#include "util/drawing_svg.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/wysiwyg_codec.h"
+#include "widgets/wysiwyg_editor.h"
+
+using namespace quillon;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<missing>");
+}
+
+int objectPosition(QTextDocument *doc, const QString &kind)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.text() != QString(QChar::ObjectReplacementCharacter))
+            continue;
+        QTextCursor c(doc);
+        c.setPosition(b.position() + 1);
+        if (c.charFormat().stringProperty(wysiwyg::ObjectKind) == kind)
+            return b.position();
+    }
+    return -1;
+}
+
+class WysiwygScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::run(state.bootstrap());
+        ASSERT_FALSE(state.bootError());
+        window.resize(1000, 760);
+        stack = new NavigationStack(new QWidget, &window);
+        stack->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        delete stack;
+        QApplication::processEvents();
+    }
+
+    NoteEditorScreen *open(const Note &note)
+    {
+        auto *editor = new NoteEditorScreen(state, note.id, {}, {});
+        stack->push(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+        return editor;
+    }
+
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    AppState state{db};
+    MaterialTheme theme{AppState::kDefaultThemeSeed};
+    QWidget window;
+    NavigationStack *stack = nullptr;
+};
+
+const QString kRichNote = QStringLiteral(
+    "# Plan\n\nSome *text* here.\n\n- [ ] first\n- [x] second\n\n<div align=\"center\">kept</div>\n\n"
+    "Setext stays\n===\n\n```mermaid\ngraph TD\n  A[Start] --> B[End]\n```\n\n|a|b|\n|-|-|\n|1|2|\n\n\n\n");
+
+} // namespace
+
+TEST_F(WysiwygScreensTest, SwitchingViewsWithoutAnEditLeavesTheFileByteIdentical)
+{
+    const Note note = state.library().createNote(std::nullopt, kRichNote);
+    const QByteArray before = fileBytes(note.filePath);
+    auto *editor = open(note);
+    ASSERT_TRUE(editor->renderedView());
+    ASSERT_NE(editor->wysiwygEditor(), nullptr); // open in edit is on by default
+    editor->switchView();
+    EXPECT_FALSE(editor->renderedView());
+    editor->switchView();
+    EXPECT_TRUE(editor->save());
+    delete editor;
+    QApplication::processEvents();
+    EXPECT_EQ(fileBytes(note.filePath), before);
+}
+
+TEST_F(WysiwygScreensTest, AnEditIsSavedAsMarkdownAndAnUndoneEditIsNot)
+{
+    const Note note = state.library().createNote(std::nullopt, kRichNote);
+    const QByteArray before = fileBytes(note.filePath);
+    auto *editor = open(note);
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    view->moveCursor(QTextCursor::Start);
+    view->moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClicks(view, QStringLiteral("!"));
+    view->undo();
+    EXPECT_TRUE(editor->wysiwygDirty());
+    EXPECT_TRUE(editor->save());
+    EXPECT_EQ(fileBytes(note.filePath), before); // undone: nothing to write
+
+    QTest::keyClicks(view, QStringLiteral(" now"));
+    editor->switchView(); // saves first
+    const QString saved = QString::fromUtf8(fileBytes(note.filePath));
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("# Plan now\n"))) << saved.toStdString();
+    // What the block model cannot hold comes back as it was written.
+    EXPECT_TRUE(saved.contains(QStringLiteral("<div align=\"center\">kept</div>\n")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Setext stays\n===\n")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("- [ ] first\n- [x] second\n")));
+    EXPECT_TRUE(saved.endsWith(QStringLiteral("|1|2|\n")));
+    EXPECT_EQ(editor->sourceText(), saved);
+}
+
+TEST_F(WysiwygScreensTest, ClickingATaskBoxTogglesIt)
+{
+    const Note note = state.library().createNote(std::nullopt, QStringLiteral("- [ ] task\n"));
+    auto *editor = open(note);
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);
+    QTextCursor start(view->document()->begin());
+    const QRect text = view->cursorRect(start);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(text.left() - 10, text.center().y()));
+    EXPECT_EQ(view->document()->begin().blockFormat().marker(), QTextBlockFormat::MarkerType::Checked);
+    EXPECT_TRUE(editor->save());
+    EXPECT_EQ(QString::fromUtf8(fileBytes(note.filePath)), QStringLiteral("- [x] task\n"));
+}
+
+TEST_F(WysiwygScreensTest, TappingADiagramOpensTheBuilderAndReplacesOnlyItsText)
+{
+    const Note note = state.library().createNote(
+        std::nullopt, QStringLiteral("intro\n\n```mermaid\ngraph LR\n  A[One] --> B[Two]\n```\n\noutro\n"));
+    auto *editor = open(note);
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    const int position = objectPosition(view->document(), QStringLiteral("code"));
+    ASSERT_GE(position, 0);
+    Q_EMIT view->diagramTapped(position, QStringLiteral("graph LR\n  A[One] --> B[Two]"));
+    auto *builder = qobject_cast<MermaidBuilderScreen *>(stack->top());
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->diagram().direction, QStringLiteral("LR"));
+    ASSERT_EQ(builder->diagram().blocks.size(), 2);
+    EXPECT_EQ(builder->diagram().blocks[1].label, QStringLiteral("Two"));
+    builder->addBlock();
+    const QString expected = builder->mermaidText();
+    builder->insert();
+    QApplication::processEvents();
+    EXPECT_EQ(stack->top(), editor);
+    EXPECT_TRUE(editor->wysiwygDirty());
+    ASSERT_TRUE(editor->save());
+    const QString saved = QString::fromUtf8(fileBytes(note.filePath));
+    QString trimmedExpected = expected;
+    trimmedExpected.chop(1); // the trailing line feed goes with the fence
+    EXPECT_EQ(saved, QStringLiteral("intro\n\n```mermaid\n") + trimmedExpected + QStringLiteral("\n```\n\noutro\n"));
+}
+
+TEST_F(WysiwygScreensTest, TappingADrawingRewritesItsFileAndNotTheNote)
+{
+    const Note first = state.library().createNote(std::nullopt, QStringLiteral("x"));
+    const QString noteDir = QFileInfo(first.filePath).absolutePath();
+    const QString svgPath = noteDir + QStringLiteral("/sketch.svg");
+    {
+        QFile f(svgPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toSvg({Stroke{0xFF000000, 3.0, {QPointF(1, 2), QPointF(3, 4)}}}).toUtf8());
+    }
+    const Note note = state.library().createNote(std::nullopt, QStringLiteral("see\n\n![d](sketch.svg)\n"));
+    const QByteArray noteBefore = fileBytes(note.filePath);
+    auto *editor = open(note);
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    Q_EMIT view->drawingTapped(objectPosition(view->document(), QStringLiteral("image")), svgPath);
+    auto *drawing = qobject_cast<DrawingScreen *>(stack->top());
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_EQ(drawing->sheet()->strokes.size(), 1);
+    drawing->setEraser(true);
+    drawing->sheet()->start(QPointF(10, 10));
+    drawing->saveDrawing();
+    QApplication::processEvents();
+    const QString svg = QString::fromUtf8(fileBytes(svgPath));
+    EXPECT_TRUE(svg.contains(QStringLiteral("stroke=\"#ffffff\" stroke-width=\"12.0\""))) << svg.toStdString();
+    EXPECT_TRUE(editor->save());
+    EXPECT_EQ(fileBytes(note.filePath), noteBefore);
+    // A drawing whose file is gone does nothing.
+    QFile::remove(svgPath);
+    Q_EMIT view->drawingTapped(0, svgPath);
+    EXPECT_EQ(stack->top(), editor);
+}
+
+TEST_F(WysiwygScreensTest, DrawingScreenTapsUndoAndSave)
+{
+    std::optional<QString> result;
+    bool called = false;
+    auto *screen = new DrawingScreen(std::nullopt, [&](std::optional<QString> r) {
+        called = true;
+        result = std::move(r);
+    });
+    stack->push(screen);
+    QTest::qWait(50);
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    DrawingSheet *sheet = screen->sheet();
+    ASSERT_GT(sheet->width(), 0);
+    EXPECT_NEAR(double(sheet->width()) / sheet->height(), 1000.0 / 1400.0, 0.01);
+    // A single tap makes a stroke of one point.
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, sheet->height() / 4));
+    ASSERT_EQ(sheet->strokes.size(), 1);
+    EXPECT_EQ(sheet->strokes[0].points.size(), 1);
+    EXPECT_NEAR(sheet->strokes[0].points[0].x(), 500, 2);
+    EXPECT_TRUE(screen->undoButton()->isEnabled());
+    // Undo on the last stroke disables Undo, Clear and Save.
+    screen->undo();
+    EXPECT_FALSE(screen->undoButton()->isEnabled());
+    EXPECT_FALSE(screen->clearButton()->isEnabled());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+
+    screen->setPenColor(DrawingScreen::kPalette[1]);
+    screen->widthSlider()->setValue(450);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(sheet, QPoint(20, 30));
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, QPoint(20, 30));
+    screen->saveDrawing();
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->contains(QStringLiteral("stroke=\"#4c7df0\" stroke-width=\"4.5\""))) << result->toStdString();
+    EXPECT_EQ(parseSvg(*result).size(), 1);
+}
+
+TEST_F(WysiwygScreensTest, BuilderStartsFreshWithoutAFlowchartAndLeavesWithNothing)
+{
+    std::optional<QString> result = QStringLiteral("unset");
+    auto *builder = new MermaidBuilderScreen(QStringLiteral("sequenceDiagram\n  A->>B: hi\n"),
+                                             [&](std::optional<QString> r) { result = std::move(r); });
+    stack->push(builder);
+    ASSERT_EQ(builder->diagram().blocks.size(), 2);
+    EXPECT_EQ(builder->diagram().blocks[0].label, QStringLiteral("Start"));
+    EXPECT_EQ(builder->diagram().blocks[1].label, QStringLiteral("End"));
+    builder->directionBox()->setCurrentIndex(1);
+    EXPECT_EQ(builder->diagram().direction, QStringLiteral("LR"));
+    EXPECT_TRUE(builder->mermaidText().startsWith(QStringLiteral("graph LR\n")));
+    stack->pop(); // leaving without inserting
+    EXPECT_FALSE(result.has_value());
+}
