@@ -1,8 +1,10 @@
 // The WYSIWYG view of the note editor, the drawing screen and the diagram builder, driven as a
 // user drives them against a real library in a temporary directory.
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -259,6 +261,8 @@ TEST_F(WysiwygScreensTest, BuilderStartsFreshWithoutAFlowchartAndLeavesWithNothi
     builder->directionBox()->setCurrentIndex(1);
     EXPECT_EQ(builder->diagram().direction, QStringLiteral("LR"));
     EXPECT_TRUE(builder->mermaidText().startsWith(QStringLiteral("graph LR\n")));
+    QPointer<MermaidBuilderScreen> alive(builder);
     stack->pop(); // leaving without inserting
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
     EXPECT_FALSE(result.has_value());
 }

@@ -295,8 +295,12 @@ bool DrawingScreen::eventFilter(QObject *watched, QEvent *event)
 void DrawingScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // Restyling sends palette changes of its own: only the theme's change is followed.
+    if (event->type() == QEvent::PaletteChange && !property("restyling").toBool()) {
+        setProperty("restyling", true);
         refresh();
+        setProperty("restyling", false);
+    }
 }
 
 } // namespace quillon

@@ -318,8 +318,12 @@ void MermaidBuilderScreen::finish(std::optional<QString> result)
 void MermaidBuilderScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // Restyling sends palette changes of its own: only the theme's change is followed.
+    if (event->type() == QEvent::PaletteChange && !property("restyling").toBool()) {
+        setProperty("restyling", true);
         rebuild();
+        setProperty("restyling", false);
+    }
 }
 
 } // namespace quillon

@@ -378,8 +378,11 @@ void NoteEditorScreen::setWysiwyg(std::unique_ptr<QTextDocument> doc)
 {
     if (wysiwygDoc_)
         wysiwygDoc_->disconnect(this);
-    if (doc)
+    if (doc) {
         connect(doc.get(), &QTextDocument::contentsChanged, this, [this] { wysiwygDirty_ = true; });
+        // What the document writes as it opened; a save compares against it.
+        doc->setProperty("quillonBaseline", markdownFrom(*doc, noteDir()));
+    }
     // The editor moves to the new document before the old one goes.
     if (wysiwyg_ && doc)
         wysiwyg_->setDocumentState(doc.get());
@@ -410,9 +413,13 @@ QString NoteEditorScreen::textToSave()
 {
     if (renderedView_ && wysiwygDoc_) {
         // Nothing edited in the rendered view (or every edit undone): the file stays as it is.
-        if (!wysiwygDirty_ || !wysiwygDoc_->isModified())
-            return savedText_ == source_->toPlainText() ? savedText_ : source_->toPlainText();
+        if (!wysiwygDirty_)
+            return source_->toPlainText();
         const QString converted = markdownFrom(*wysiwygDoc_, noteDir());
+        // A document that writes what it wrote when it opened was not really edited (every
+        // edit undone, or only its look changed): the file keeps its own bytes.
+        if (converted == wysiwygDoc_->property("quillonBaseline").toString())
+            return source_->toPlainText();
         if (converted.trimmed() != source_->toPlainText().trimmed())
             source_->setPlainText(converted);
     }

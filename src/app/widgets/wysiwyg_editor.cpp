@@ -250,6 +250,10 @@ void WysiwygNoteEditor::setDocumentState(QTextDocument *doc)
 
 void WysiwygNoteEditor::applyTheme()
 {
+    // Setting the palette below comes back here as a palette change.
+    if (property("applyingTheme").toBool())
+        return;
+    setProperty("applyingTheme", true);
     const ColorScheme &c = MaterialTheme::scheme();
     QPalette p = palette();
     p.setColor(QPalette::Base, c.surface);
@@ -262,6 +266,7 @@ void WysiwygNoteEditor::applyTheme()
     viewport()->setPalette(p);
     setStyleSheet(QStringLiteral("QTextEdit#wysiwygEditor { background: %1; border: none; }").arg(c.surface.name()));
     toolbar_->refresh();
+    setProperty("applyingTheme", false);
 }
 
 void WysiwygNoteEditor::changeEvent(QEvent *event)
