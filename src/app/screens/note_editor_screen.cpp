@@ -83,7 +83,7 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
     buildUi();
     // Quitting may not destroy this screen: write what was typed first.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_)
+        if (note_ && !note_->locked && source_ && textToSave() != savedText_)
             saveWithoutAsking(source_->toPlainText());
     });
     connect(&state_, &AppState::notesChangedBySync, this, &NoteEditorScreen::onFilesChanged);
@@ -551,7 +551,7 @@ void NoteEditorScreen::onFilesChanged(const QStringList &absolutePaths)
 {
     if (!note_ || !source_ || !absolutePaths.contains(note_->filePath) || askingAboutFile_)
         return;
-    if (source_->toPlainText() != savedText_)
+    if (textToSave() != savedText_)
         return; // unsaved edits: the next save asks
     try {
         const LibraryStorage::DiskState disk = state_.library().diskState(note_->id, savedText_);
@@ -561,6 +561,9 @@ void NoteEditorScreen::onFilesChanged(const QStringList &absolutePaths)
         if (disk.kind == LibraryStorage::DiskState::changed) {
             source_->setPlainText(disk.text);
             savedText_ = disk.text;
+            // The WYSIWYG document follows the text sync brought in.
+            if (renderedView_)
+                setWysiwyg(stateFromMarkdown(disk.text, noteDir()));
         }
         showNote();
     } catch (...) {
