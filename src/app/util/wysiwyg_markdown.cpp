@@ -1055,7 +1055,8 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         if (units[k].kind == Kind::Blank)
             continue;
         const bool startsList = decodedUnits[k] && isListBlock(decodedUnits[k]->first());
-        if (startsList && lastList >= 0) {
+        // Only lists written with the same marker melt: "* ", "1. " and "- [ ] " stay apart.
+        if (startsList && lastList >= 0 && decodedUnits[lastList]->last().type == decodedUnits[k]->first().type) {
             decodedUnits[lastList].reset();
             decodedUnits[k].reset();
         }
