@@ -1,6 +1,9 @@
 // Search index and history log: search for a rare word on generated libraries of 10k and
 // 100k notes beside `rg -l -i` over the same files, the first reconcile of those libraries,
 // and history paging, logging and the day list on a log of 1M events. Figures only.
+// Whole-process searches (`quillonctl search` for a rare, a common, a Cyrillic and a
+// two-letter query, each beside `rg -l -i` for the same word), the build of the derived
+// trigram index with its size beside search.db's.
 //
 // Run: build/bin/search_history_bench [--benchmark_filter=...]. Libraries are generated once
 // per run in a temporary directory (QUILLON_BENCH_DIR overrides its parent).
@@ -12,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 #include <map>
 #include <memory>
 
@@ -19,6 +25,7 @@
 #include "data/history_service.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
+#include "data/trigram_index.h"
 #include "generator/library_generator.h"
 #include "util/files.h"
 
@@ -76,8 +83,20 @@ Library &library(int notes)
         LibraryGenerator::generate(slot->root, {.notes = notes});
         slot->open();
         slot->search->reconcile(*slot->notes, readText);
+        QElapsedTimer t;
+        t.start();
+        slot->search->rebuildTrigramIndex();
+        std::fprintf(stderr, "[bench] trigram index of %d notes built in %lld ms\n", notes, t.elapsed());
     }
     return *slot;
+}
+
+qint64 fileBytes(const QString &path)
+{
+    qint64 n = 0;
+    for (const char *side : {"", "-wal"})
+        n += QFileInfo(path + QLatin1String(side)).size();
+    return n;
 }
 
 void runShell(benchmark::State &state, const QString &program, const QStringList &args)
@@ -109,6 +128,62 @@ void BM_RipgrepRareWord(benchmark::State &state)
     const QStringList args = {QStringLiteral("-l"), QStringLiteral("-i"), LibraryGenerator::rareWord(), lib.root};
     for (auto _ : state)
         runShell(state, QStringLiteral("rg"), args);
+}
+
+// The four queries of the whole-process comparison.
+QString queryFor(int which)
+{
+    switch (which) {
+    case 0:
+        return LibraryGenerator::rareWord();
+    case 1:
+        return QStringLiteral("meeting");
+    case 2:
+        return QStringLiteral("встреча");
+    default:
+        return QStringLiteral("mo");
+    }
+}
+const char *const kQueryNames[] = {"rare", "common", "cyrillic", "two-letter"};
+
+// The whole command-line process: start, open the databases, search, print the notes.
+void BM_CtlSearch(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    const QString word = queryFor(int(state.range(1)));
+    state.SetLabel(kQueryNames[state.range(1)]);
+    const QString ctl = QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl");
+    for (auto _ : state)
+        runShell(state, ctl, {QStringLiteral("--library"), lib.root, QStringLiteral("search"), word});
+}
+
+void BM_RipgrepWord(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    state.SetLabel(kQueryNames[state.range(1)]);
+    const QStringList args = {QStringLiteral("-l"), QStringLiteral("-i"), queryFor(int(state.range(1))), lib.root};
+    for (auto _ : state)
+        runShell(state, QStringLiteral("rg"), args);
+}
+
+// The derived index from scratch, as a launch that finds it missing builds it in the
+// background; its size beside search.db's.
+void BM_TrigramIndexBuild(benchmark::State &state)
+{
+    Library &lib = library(int(state.range(0)));
+    for (auto _ : state)
+        lib.search->rebuildTrigramIndex();
+    const QString search = lib.search->dbPath();
+    {
+        Database c(search);
+        c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    {
+        Database c(TrigramIndex::pathFor(search));
+        c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    state.counters["index_MB"] = double(fileBytes(TrigramIndex::pathFor(search))) / 1e6;
+    state.counters["search_db_MB"] = double(fileBytes(search)) / 1e6;
 }
 
 // A word in many notes: every text is still scanned, then the newest 200 are kept.
@@ -257,6 +332,17 @@ void BM_HistoryLogEdit(benchmark::State &state)
 
 void sizes(benchmark::internal::Benchmark *b) { b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 
+void ctlQueries(benchmark::internal::Benchmark *b)
+{
+    for (int notes : {10000, 100000})
+        for (int q = 0; q < 4; ++q)
+            b->Args({notes, q});
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+BENCHMARK(BM_CtlSearch)->Apply(ctlQueries);
+BENCHMARK(BM_RipgrepWord)->Apply(ctlQueries);
+BENCHMARK(BM_TrigramIndexBuild)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_SearchRareWord)->Apply(sizes)->MinTime(1.0);
 BENCHMARK(BM_RipgrepRareWord)->Apply(sizes)->MinTime(1.0);
 BENCHMARK(BM_SearchCommonWord)->Apply(sizes);

@@ -466,6 +466,10 @@ private:
         need(0);
         LibraryStorage &storage = lib().storage;
         const int n = lib().search.reconcile(lib().notes, [&](const Note &note) { return storage.readBody(note); });
+        // The derived trigram index too, when it is missing or out of date (the application
+        // does this in the background).
+        if (!lib().search.trigramIndexCurrent())
+            lib().search.rebuildTrigramIndex();
         out_ << n << '\n';
     }
 
@@ -602,6 +606,7 @@ QString QuillonCtl::usage()
         "  trash ID | restore ID | destroy ID\n"
         "  import [--folder PATH] FILE... import Markdown files\n"
         "  rescan | repair | reconcile    bring the database and search index in line with the files\n"
+        "                                 (reconcile also rebuilds the trigram index when out of date)\n"
         "  history [--before MS]          the 50 newest history events (older than MS)\n"
         "  days                           the days that hold history events\n"
         "  sync --folder DIR [--allow-mass-delete]\n"

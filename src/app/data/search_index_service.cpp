@@ -5,7 +5,14 @@
 
 #include <optional>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
 #include "data/notes_repo.h"
+#include "data/trigram_index.h"
 #include "sync/cloud_storage.h"
 
 namespace quillon {
@@ -44,30 +51,79 @@ SearchIndexService::SearchIndexService(AppDb &db)
 
 QString SearchIndexService::dbPath() { return db_.path(); }
 
-void SearchIndexService::upsert(const Note &note, const QString &text)
+Database &SearchIndexService::connection()
 {
     Database &db = db_.connection();
+    // The derived trigram index joins the connection once its file exists; ATTACH cannot
+    // run inside a transaction, and within one the connection stays as it was.
+    if (sqlite3_get_autocommit(db.handle()))
+        TrigramIndex::attach(db);
+    return db;
+}
+
+void SearchIndexService::upsert(const Note &note, const QString &text)
+{
+    Database &db = connection();
+    // Inside reconcile's transaction the entry joins it; otherwise it gets its own, so the
+    // entry and its trigrams change together.
+    std::optional<Transaction> tx;
+    if (sqlite3_get_autocommit(db.handle()))
+        tx.emplace(db);
+    const bool trigrams = TrigramIndex::current(db);
+    if (trigrams)
+        TrigramIndex::dropEntry(db, note.id);
     db.exec(QStringLiteral("INSERT OR REPLACE INTO note_index (note_id, title, title_lc, body_lc, updated_at) "
                            "VALUES (?, ?, ?, ?, ?)"),
             note.id, note.title.isNull() ? QStringLiteral("") : note.title, lower(note.title), lower(text),
             note.updatedAt);
+    if (trigrams) {
+        TrigramIndex::addEntry(db, note.id);
+        TrigramIndex::stamp(db);
+    }
+    if (tx)
+        tx->commit();
     db_.markDirty();
 }
 
 void SearchIndexService::remove(const QString &noteId)
 {
-    Database &db = db_.connection();
+    Database &db = connection();
+    std::optional<Transaction> tx;
+    if (sqlite3_get_autocommit(db.handle()))
+        tx.emplace(db);
+    const bool trigrams = TrigramIndex::current(db);
+    if (trigrams)
+        TrigramIndex::dropEntry(db, noteId);
     db.exec(QStringLiteral("DELETE FROM note_index WHERE note_id = ?"), noteId);
+    if (trigrams)
+        TrigramIndex::stamp(db);
+    if (tx)
+        tx->commit();
     db_.markDirty();
 }
 
 QStringList SearchIndexService::search(const QString &query)
 {
-    Database &db = db_.connection();
+    Database &db = connection();
     // Not escaped on purpose: "%" and "_" typed by the user act as wildcards.
-    const QString pattern = QStringLiteral("%") + lower(query) + QStringLiteral("%");
-    Statement st(db, QStringLiteral("SELECT note_id FROM note_index WHERE title_lc LIKE ?1 OR body_lc LIKE ?1 "
-                                    "ORDER BY updated_at DESC LIMIT %1")
+    const QString lowered = lower(query);
+    const QString pattern = QStringLiteral("%") + lowered + QStringLiteral("%");
+    // Beyond SQLite's limit on LIKE patterns the scan fails; so must the index's answer.
+    constexpr qsizetype kMaxIndexedPattern = 10000;
+    if (pattern.size() <= kMaxIndexedPattern) {
+        if (auto ids = TrigramIndex::search(db, pattern, lowered, kMaxResults))
+            return *ids;
+        if (!TrigramIndex::matchExpression(lowered).isEmpty())
+            startRebuild();
+    }
+    return scan(db, pattern);
+}
+
+QStringList SearchIndexService::scan(Database &db, const QString &pattern)
+{
+    // Ties in updated_at go by note id, an order the trigram index can give as well.
+    Statement st(db, QStringLiteral("SELECT note_id FROM main.note_index WHERE title_lc LIKE ?1 OR body_lc LIKE ?1 "
+                                    "ORDER BY updated_at DESC, note_id LIMIT %1")
                          .arg(kMaxResults));
     st.bind(1, pattern);
     QStringList ids;
@@ -76,10 +132,51 @@ QStringList SearchIndexService::search(const QString &query)
     return ids;
 }
 
+bool SearchIndexService::trigramIndexCurrent()
+{
+    Database &db = connection();
+    return TrigramIndex::current(db);
+}
+
+void SearchIndexService::rebuildTrigramIndex()
+{
+    const QString path = dbPath();
+    connection(); // creates search.db when missing
+    TrigramIndex::rebuild(path);
+    connection(); // attaches the new file
+}
+
+void SearchIndexService::setRebuildInBackground(bool on) { rebuildInBackground_ = on; }
+
+void SearchIndexService::startRebuild()
+{
+    if (!rebuildInBackground_ || rebuilding_->exchange(true))
+        return;
+    const QString path = dbPath();
+    // The job owns what it uses: a service that goes away first leaves it running safely.
+    auto flag = rebuilding_;
+    auto job = QtConcurrent::run([path, flag] {
+        try {
+            TrigramIndex::rebuild(path);
+        } catch (...) {
+            std::printf("[search] trigram index rebuild failed: %s\n", currentExceptionText().toUtf8().constData());
+            std::fflush(stdout);
+        }
+        flag->store(false);
+    });
+    Q_UNUSED(job);
+}
+
+void SearchIndexService::rebuildInBackgroundIfStale()
+{
+    if (!trigramIndexCurrent())
+        startRebuild();
+}
+
 int SearchIndexService::reconcile(NotesRepo &notes, const std::function<QString(const Note &)> &readText)
 {
     const std::vector<Note> live = notes.listActive();
-    Database &db = db_.connection();
+    Database &db = connection();
 
     QHash<QString, int64_t> indexed;
     {
@@ -138,6 +235,18 @@ int SearchIndexService::reconcile(NotesRepo &notes, const std::function<QString(
 
 void SearchIndexService::mergeAttached(Database &db)
 {
+    // The entries the merge is about to add or replace, so the trigram index can follow.
+    const bool trigrams = TrigramIndex::current(db, /*merging=*/true);
+    QStringList changed;
+    if (trigrams) {
+        Statement st(db, QStringLiteral("SELECT r.note_id FROM remote.note_index r "
+                                        "LEFT JOIN main.note_index l ON l.note_id = r.note_id "
+                                        "WHERE r.note_id IS NOT NULL AND (l.note_id IS NULL OR r.updated_at > l.updated_at)"));
+        while (st.step())
+            changed << st.text(0);
+        for (const QString &id : std::as_const(changed))
+            TrigramIndex::dropEntry(db, id);
+    }
     // The newer entry wins; on a tie the local one stays. Named columns keep a copy with
     // another column order from shifting values; "WHERE true" lets SQLite parse the
     // ON CONFLICT clause after a SELECT.
@@ -150,6 +259,11 @@ void SearchIndexService::mergeAttached(Database &db)
                            "body_lc = excluded.body_lc,\n"
                            "updated_at = excluded.updated_at\n"
                            "WHERE excluded.updated_at > note_index.updated_at"));
+    if (trigrams) {
+        for (const QString &id : std::as_const(changed))
+            TrigramIndex::addEntry(db, id);
+        TrigramIndex::stamp(db);
+    }
 }
 
 QCoro::Task<void> SearchIndexService::pushIfDirty(std::vector<CloudStorage *> clouds)
@@ -160,7 +274,11 @@ QCoro::Task<void> SearchIndexService::pushIfDirty(std::vector<CloudStorage *> cl
 
 QCoro::Task<void> SearchIndexService::syncWithCloud(std::vector<CloudStorage *> clouds)
 {
-    co_await db_.syncWithCloud(std::move(clouds), &SearchIndexService::mergeAttached);
+    connection(); // the trigram index follows the merge when it is attached and current
+    co_await db_.syncWithCloud(std::move(clouds), &SearchIndexService::mergeAttached, [](Database &db) {
+        if (TrigramIndex::current(db))
+            TrigramIndex::beginMerge(db);
+    });
 }
 
 } // namespace quillon

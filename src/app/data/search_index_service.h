@@ -8,7 +8,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "data/app_db.h"
@@ -35,10 +37,22 @@ public:
     void remove(const QString &noteId);
 
     // Ids of the notes whose title or text contains the query, ignoring case in every
-    // script; most recently updated first, at most 200. "%" and "_" in the query are
-    // wildcards (any run of characters, any one character). Ids may name notes that exist
-    // only on another computer: callers drop the ones they do not know.
+    // script; most recently updated first (ties by note id), at most 200. "%" and "_" in the
+    // query are wildcards (any run of characters, any one character). Ids may name notes that
+    // exist only on another computer: callers drop the ones they do not know.
+    // A query with three characters in a row between wildcards is answered through the
+    // derived trigram index when that is current, with the very same answer; otherwise, and
+    // for shorter queries, every entry is scanned.
     QStringList search(const QString &query);
+
+    // The derived trigram index beside search.db (never uploaded): whether it reflects the
+    // entries as they are now; building it afresh on the calling thread; and, once turned on,
+    // a rebuild on a worker thread whenever a search finds it missing or out of date (one at
+    // a time; searches scan until it is done).
+    bool trigramIndexCurrent();
+    void rebuildTrigramIndex();
+    void setRebuildInBackground(bool on);
+    void rebuildInBackgroundIfStale();
 
     // Brings the index in line with the live notes of notes: indexes every live note that is
     // missing or older in the index (its text read through readText), removes every entry
@@ -63,8 +77,13 @@ public:
 
 private:
     static void mergeAttached(Database &db);
+    Database &connection();
+    QStringList scan(Database &db, const QString &pattern);
+    void startRebuild();
 
     SideDatabase db_;
+    bool rebuildInBackground_ = false;
+    std::shared_ptr<std::atomic<bool>> rebuilding_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quillon

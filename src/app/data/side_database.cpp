@@ -61,12 +61,15 @@ void SideDatabase::markDirty()
     ++generation_;
 }
 
-void SideDatabase::mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge)
+void SideDatabase::mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge,
+                             const std::function<void(Database &)> &beforeMerge)
 {
     Database &db = connection();
     // The path is bound, never spliced into the statement.
     db.exec(QStringLiteral("ATTACH DATABASE ? AS remote"), remotePath);
     try {
+        if (beforeMerge)
+            beforeMerge(db);
         Transaction tx(db);
         merge(db);
         tx.commit();
@@ -89,7 +92,8 @@ QByteArray SideDatabase::checkpointedBytes()
 }
 
 QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds,
-                                              std::function<void(Database &)> merge)
+                                              std::function<void(Database &)> merge,
+                                              std::function<void(Database &)> beforeMerge)
 {
     CloudStorage *cloud = nullptr;
     for (CloudStorage *c : clouds) {
@@ -105,7 +109,7 @@ QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds
         const QByteArray remote = co_await cloud->readFile(fileName_);
         const QString remotePath = path() + QStringLiteral(".remote");
         files::writeAtomic(remotePath, remote);
-        mergeFile(remotePath, merge);
+        mergeFile(remotePath, merge, beforeMerge);
         QFile::remove(remotePath);
         markDirty();
     } catch (...) {

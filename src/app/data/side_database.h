@@ -46,11 +46,14 @@ public:
     }
 
     // The cloud exchange with the first connected storage in clouds. merge runs with the
-    // downloaded copy attached as "remote", inside one transaction. Never throws.
-    QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds, std::function<void(Database &)> merge);
+    // downloaded copy attached as "remote", inside one transaction; beforeMerge, when given,
+    // runs just before that transaction. Never throws.
+    QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds, std::function<void(Database &)> merge,
+                                    std::function<void(Database &)> beforeMerge = {});
 
 private:
-    void mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge);
+    void mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge,
+                   const std::function<void(Database &)> &beforeMerge);
     QByteArray checkpointedBytes();
 
     AppDb &appDb_;

@@ -208,6 +208,10 @@ QCoro::Task<void> AppState::reconcileSearch()
             return s.search.reconcile(s.notes, [&s](const Note &note) { return s.library.readBody(note); });
         });
         co_await std::move(job);
+        // The derived trigram index catches up on a worker of its own; searches scan until
+        // then, and a search that finds it out of date later starts a rebuild too.
+        searchIndex_->setRebuildInBackground(true);
+        searchIndex_->rebuildInBackgroundIfStale();
     } catch (...) {
         std::printf("[bootstrap] search index: %s\n", currentExceptionText().toUtf8().constData());
         std::fflush(stdout);
