@@ -308,3 +308,15 @@ TEST_F(CtlTest, WorksBesideAnOpenApplication)
 }
 
 } // namespace
+
+TEST_F(CtlTest, ReconcileBuildsTheTrigramIndexSearchesUse)
+{
+    const QString a = ok({"new", "-"}, "# Алфавит\nсодержимое заметки\n");
+    const QString b = ok({"new", "-"}, "# Second\nnothing here\n");
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.history/search_trigram.db")));
+    ok({"reconcile"});
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/.history/search_trigram.db")));
+    EXPECT_EQ(ok({"search", "СОДЕРЖИМОЕ"}).split('\t').value(0), a);
+    ok({"save", b, "-"}, "# Second\nсодержимое тоже\n");
+    EXPECT_EQ(ok({"search", "содержимое"}).split('\n').size(), 2) << "a save keeps the index current";
+}

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -48,6 +49,8 @@ SearchIndexService::SearchIndexService(AppDb &db)
     : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, QStringLiteral("[search]"), kMmapBytes)
 {
 }
+
+SearchIndexService::~SearchIndexService() { cancel_->store(true); }
 
 QString SearchIndexService::dbPath() { return db_.path(); }
 
@@ -153,11 +156,16 @@ void SearchIndexService::startRebuild()
     if (!rebuildInBackground_ || rebuilding_->exchange(true))
         return;
     const QString path = dbPath();
-    // The job owns what it uses: a service that goes away first leaves it running safely.
+    // The job owns what it uses: a service that goes away first leaves it running safely,
+    // and it stops at its next batch. So does it when the application quits, rather than
+    // holding up the exit until the whole index is written.
     auto flag = rebuilding_;
-    auto job = QtConcurrent::run([path, flag] {
+    auto cancel = cancel_;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [cancel] { cancel->store(true); });
+    auto job = QtConcurrent::run([path, flag, cancel] {
         try {
-            TrigramIndex::rebuild(path);
+            TrigramIndex::rebuild(path, cancel.get());
         } catch (...) {
             std::printf("[search] trigram index rebuild failed: %s\n", currentExceptionText().toUtf8().constData());
             std::fflush(stdout);

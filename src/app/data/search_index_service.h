@@ -29,6 +29,8 @@ public:
 
     // The library root comes from db; it is opened on first use if it is not open yet.
     explicit SearchIndexService(AppDb &db);
+    // Stops a background rebuild at its next batch.
+    ~SearchIndexService();
 
     // Stores the note's title and the lower-cased title and text under its id, replacing
     // the previous entry; updated_at is the note's updatedAt. Sets the upload-pending flag.
@@ -84,6 +86,7 @@ private:
     SideDatabase db_;
     bool rebuildInBackground_ = false;
     std::shared_ptr<std::atomic<bool>> rebuilding_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace quillon

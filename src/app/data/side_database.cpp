@@ -83,7 +83,9 @@ void SideDatabase::mergeFile(const QString &remotePath, const std::function<void
 QByteArray SideDatabase::checkpointedBytes()
 {
     Database &db = connection();
-    Statement cp(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // This file only: a derived database attached beside it is never uploaded, and a reader
+    // of that one must not make this upload fail.
+    Statement cp(db, QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)"));
     // The row is (busy, wal frames, frames checkpointed). Busy means another connection
     // kept part of the log out of the main file, which would then miss committed rows.
     if (cp.step() && cp.int64(0) != 0)

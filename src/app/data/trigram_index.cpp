@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "util/sqlite.h"
@@ -66,6 +67,24 @@ private:
     Database &db_;
     bool own_;
 };
+
+// Attaches path as "tri" and reads its schema, so a file that is not a database fails here;
+// it is then detached again. Answers whether it is attached.
+bool attachFile(Database &db, const QString &path)
+{
+    try {
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS tri"), path);
+        Statement probe(db, QStringLiteral("SELECT count(*) FROM tri.sqlite_schema"));
+        probe.step();
+        return true;
+    } catch (const SqliteError &) {
+        try {
+            db.exec(QStringLiteral("DETACH DATABASE tri"));
+        } catch (...) {
+        }
+        return false;
+    }
+}
 
 void createSchema(Database &db)
 {
@@ -146,21 +165,8 @@ bool TrigramIndex::attach(Database &db)
     if (attached(db))
         return true;
     const QString path = pathFor(db.path());
-    if (!QFile::exists(path))
-        return false;
-    try {
-        db.exec(QStringLiteral("ATTACH DATABASE ? AS tri"), path);
-        Statement probe(db, QStringLiteral("SELECT count(*) FROM tri.sqlite_schema"));
-        probe.step();
-    } catch (const SqliteError &) {
-        // Not a database: searches scan until a rebuild replaces it.
-        try {
-            db.exec(QStringLiteral("DETACH DATABASE tri"));
-        } catch (...) {
-        }
-        return false;
-    }
-    return true;
+    // A file that is not a database leaves searches scanning until a rebuild replaces it.
+    return QFile::exists(path) && attachFile(db, path);
 }
 
 bool TrigramIndex::current(Database &db, bool merging)
@@ -330,20 +336,12 @@ std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pat
     return ids;
 }
 
-void TrigramIndex::rebuild(const QString &searchDbPath)
+void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> *cancel)
 {
     Database db(searchDbPath);
     const QString path = pathFor(searchDbPath);
-    try {
-        db.exec(QStringLiteral("ATTACH DATABASE ? AS tri"), path);
-        Statement probe(db, QStringLiteral("SELECT count(*) FROM tri.sqlite_schema"));
-        probe.step();
-    } catch (const SqliteError &) {
+    if (!attachFile(db, path)) {
         // Not a database: it is derived, so it goes.
-        try {
-            db.exec(QStringLiteral("DETACH DATABASE tri"));
-        } catch (...) {
-        }
         for (const char *side : {"", "-wal", "-shm"})
             QFile::remove(path + QLatin1String(side));
         db.exec(QStringLiteral("ATTACH DATABASE ? AS tri"), path);
@@ -370,42 +368,53 @@ void TrigramIndex::rebuild(const QString &searchDbPath)
         tx.commit();
     }
 
-    // 2. Everything search.db held when the build started, read from one snapshot on a
-    //    second connection while this one commits batch after batch.
+    // 2. Every entry, in batches by rowid, each batch one short transaction that reads
+    //    search.db and writes the index: no lock and no read snapshot is held between them,
+    //    so saves, merges and the upload's checkpoint go on meanwhile. What changes behind
+    //    the walk is caught up in step 3.
     {
-        Database source(searchDbPath);
-        source.exec(QStringLiteral("BEGIN"));
-        RawStatement rows(source, "SELECT n.rowid, n.note_id, n.updated_at, n.title_lc || char(10) || n.body_lc "
-                                  "FROM note_index n WHERE n.note_id IS NOT NULL");
-        RawStatement doc(db, "INSERT INTO tri.docs (note_id, updated_at, src_rowid) VALUES (?, ?, ?)");
+        RawStatement rows(db, "SELECT n.rowid, n.note_id, n.updated_at, n.title_lc || char(10) || n.body_lc "
+                              "FROM main.note_index n WHERE n.rowid > ? AND n.note_id IS NOT NULL "
+                              "ORDER BY n.rowid LIMIT ?");
+        RawStatement doc(db, "INSERT INTO tri.docs (note_id, updated_at, src_rowid) VALUES (?, ?, ?) "
+                             "ON CONFLICT(note_id) DO NOTHING");
         RawStatement gram(db, "INSERT INTO tri.grams (rowid, text) VALUES (?, ?)");
-        bool more = true;
-        while (more) {
+        int64_t after = std::numeric_limits<int64_t>::min();
+        for (bool more = true; more;) {
+            if (cancel && cancel->load())
+                return; // still marked as building: the next launch starts again
             db.exec(QStringLiteral("BEGIN"));
             try {
-                for (int i = 0; i < kBuildBatch; ++i) {
-                    if (!rows.step()) {
-                        more = false;
-                        break;
-                    }
+                sqlite3_bind_int64(rows.get(), 1, after);
+                sqlite3_bind_int(rows.get(), 2, kBuildBatch);
+                int n = 0;
+                while (rows.step()) {
+                    ++n;
                     sqlite3_stmt *r = rows.get();
+                    after = sqlite3_column_int64(r, 0);
                     sqlite3_bind_text(doc.get(), 1, reinterpret_cast<const char *>(sqlite3_column_text(r, 1)),
                                       sqlite3_column_bytes(r, 1), SQLITE_TRANSIENT);
                     sqlite3_bind_int64(doc.get(), 2, sqlite3_column_int64(r, 2));
-                    sqlite3_bind_int64(doc.get(), 3, sqlite3_column_int64(r, 0));
+                    sqlite3_bind_int64(doc.get(), 3, after);
                     doc.run();
+                    // A note replaced during the walk comes again under a new rowid; its
+                    // first entry stays and step 3 brings it up to date.
+                    if (sqlite3_changes(db.handle()) != 1)
+                        continue;
                     sqlite3_bind_int64(gram.get(), 1, sqlite3_last_insert_rowid(db.handle()));
                     sqlite3_bind_text(gram.get(), 2, reinterpret_cast<const char *>(sqlite3_column_text(r, 3)),
                                       sqlite3_column_bytes(r, 3), SQLITE_STATIC);
                     gram.run();
                 }
+                sqlite3_reset(rows.get());
+                more = n == kBuildBatch;
                 db.exec(QStringLiteral("COMMIT"));
             } catch (...) {
+                sqlite3_reset(rows.get());
                 db.exec(QStringLiteral("ROLLBACK"));
                 throw;
             }
         }
-        source.exec(QStringLiteral("COMMIT"));
     }
 
     // 3. Catch up under search.db's write lock: entries written, replaced (new rowid), merged

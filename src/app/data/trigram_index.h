@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -70,8 +71,9 @@ public:
     // Builds the index for the search.db at searchDbPath from scratch, in batches that keep
     // the write locks short, then catches up with the entries written meanwhile under
     // search.db's write lock and marks it ready. Runs on any thread with connections of its
-    // own. Throws on failure; the index then stays not current.
-    static void rebuild(const QString &searchDbPath);
+    // own. Throws on failure; the index then stays not current. When cancel becomes true the
+    // build stops between batches and the index stays not current.
+    static void rebuild(const QString &searchDbPath, const std::atomic<bool> *cancel = nullptr);
 };
 
 } // namespace quillon
