@@ -40,8 +40,10 @@ struct Library {
         db.open();
         sync = std::make_unique<SyncManager>(
             db, library,
-            [](QString, int64_t l, int64_t r, std::optional<QString>, std::optional<QString>) -> QCoro::Task<ConflictChoice> {
-                co_return l < r ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+            // Plays the user who keeps the newer version.
+            [](QString, int64_t l, int64_t r, std::optional<QString>, std::optional<QString>) -> QCoro::Task<ConflictDecision> {
+                const ConflictChoice newer = l < r ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+                co_return ConflictDecision{newer, true};
             },
             std::vector<CloudStorage *>{this->cloud.get()});
     }
