@@ -78,7 +78,8 @@ TEST_F(AppStateTest, FreshLaunchUsesDefaultsAndCreatesTheLibrary)
     EXPECT_EQ(state.lastSeenVersion(), QString());
     // With no cloud connected the sync on launch, started once a chooser is registered, still
     // completes and records its time.
-    EXPECT_GE(state.lastSyncAt().value_or(0), before);
+    // The sync on launch runs in the background; it records its time when it ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().value_or(0) >= before; }, 10000));
     EXPECT_FALSE(state.googleConnected());
     EXPECT_FALSE(state.yandexConnected());
 }
@@ -105,7 +106,8 @@ TEST_F(AppStateTest, StoredSettingsAreRead)
     EXPECT_TRUE(state.agreementAccepted());
     EXPECT_EQ(state.mediaThresholdDays(), 7);
     EXPECT_EQ(state.lastSeenVersion(), QStringLiteral("1.2.3"));
-    EXPECT_GT(state.lastSyncAt().value_or(0), 1234) << "the sync on launch replaced the stored time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().value_or(0) > 1234; }, 10000))
+        << "the sync on launch replaced the stored time";
 }
 
 TEST_F(AppStateTest, SettersPersistAndNotifyExceptLastSeenVersion)
