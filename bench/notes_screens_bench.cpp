@@ -22,7 +22,7 @@
 #include "data/library_storage.h"
 #include "generator/library_generator.h"
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/home_shell.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_list_screen.h"

@@ -11,6 +11,7 @@
 
 #include "l10n/app_localizations.h"
 #include "main/app_entry.h"
+#include "util/build_info.h"
 #include "util/config.h"
 
 namespace {
@@ -53,8 +54,8 @@ int main(int argc, char *argv[])
     // --version must work without a display.
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--version") == 0) {
-            std::printf("quillon %s (build %s, revision %s)\n", QUILLON_VERSION, QUILLON_BUILD_NUMBER,
-                        QUILLON_BUILD_REVISION);
+            std::printf("quillon %s (build %s, revision %s)\n", quillon::buildinfo::version,
+                        quillon::buildinfo::buildNumber, quillon::buildinfo::revision);
             return 0;
         }
     }

@@ -13,9 +13,6 @@
 
 #include <functional>
 
-#include "main/boot_error_screen.h"
-#include "main/quillon_app.h"
-#include "main/root.h"
 #include "state/app_state.h"
 #include "data/search_index_service.h"
 #include "state/preferences.h"
@@ -38,16 +35,6 @@ protected:
         qputenv("QUILLON_KEYCHAIN_SERVICE", ("quillon-test-" + QFileInfo(dir.path()).fileName()).toUtf8());
     }
     Preferences prefs() { return Preferences(prefsPath); }
-
-    // Runs the launch inside the root application and waits until Root exists.
-    static void waitForRoot(QuillonApp &app)
-    {
-        QSignalSpy done(&app, &QuillonApp::launchFinished);
-        if (!app.launchCompleted()) {
-            ASSERT_TRUE(done.wait(10000));
-        }
-        ASSERT_NE(app.root(), nullptr);
-    }
 };
 
 // The home shell's registration: the sync on launch waits for a chooser that can ask.
@@ -101,7 +88,7 @@ TEST_F(AppStateTest, StoredSettingsAreRead)
     registerPicker(state);
     test::run(state.bootstrap());
     EXPECT_EQ(state.syncIntervalMinutes(), 0);
-    EXPECT_EQ(state.themeSeed(), QColor(0, 0, 0, 255));
+    EXPECT_EQ(state.themeSeedArgb(), 0xFF000000u);
     EXPECT_FALSE(state.openInEdit());
     EXPECT_TRUE(state.agreementAccepted());
     EXPECT_EQ(state.mediaThresholdDays(), 7);
@@ -119,7 +106,7 @@ TEST_F(AppStateTest, SettersPersistAndNotifyExceptLastSeenVersion)
     state.acceptAgreement();
     state.setMediaThresholdDays(10);
     state.setSyncIntervalMinutes(5);
-    state.setThemeSeed(QColor(0x12, 0x34, 0x56));
+    state.setThemeSeed(0xFF123456u);
     state.setOpenInEdit(false);
     EXPECT_EQ(spy.count(), 5);
     state.setLastSeenVersion(QStringLiteral("9.9"));
@@ -218,33 +205,6 @@ TEST_F(AppStateTest, FailedLaunchesReportTheErrorAndKeepTheFile)
             EXPECT_FALSE(QFile::exists(lib + QStringLiteral("/quillon.db-wal")));
         }
     }
-}
-
-TEST_F(AppStateTest, RootShowsTheBootErrorScreen)
-{
-    QFile f(dir.path() + QStringLiteral("/plainfile"));
-    f.open(QIODevice::WriteOnly);
-    AppDb db(dir.path() + QStringLiteral("/plainfile/lib"));
-    AppState state(db);
-    QuillonApp app(state, state.bootstrap());
-    waitForRoot(app);
-    EXPECT_EQ(app.root()->screen(), Root::Screen::BootError);
-    auto *screen = app.root()->findChild<BootErrorScreen *>();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->text().startsWith(QStringLiteral("Ошибка запуска / Startup error:\n\ncannot create directory")))
-        << screen->text().toStdString();
-}
-
-TEST_F(AppStateTest, RootFollowsTheAgreement)
-{
-    AppDb db(libPath);
-    AppState state(db);
-    QuillonApp app(state, state.bootstrap());
-    waitForRoot(app);
-    EXPECT_EQ(app.root()->screen(), Root::Screen::Agreement);
-    state.acceptAgreement();
-    EXPECT_EQ(app.root()->screen(), Root::Screen::Home);
-    EXPECT_EQ(prefs().getBool(QStringLiteral("agreement_accepted")), true);
 }
 
 TEST_F(AppStateTest, LaunchIndexesNotesWrittenOutsideTheApplication)

@@ -1,4 +1,4 @@
-// Shared main for every test executable: a QApplication (widgets work offscreen) and a
+// Shared main for the interface tests (ui/): a QApplication (widgets work offscreen) and a
 // private HOME so no test touches the real library or preferences.
 #include <QApplication>
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "support/temp_home.h"
 #include "widgets/confirm_dialog.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/empty_pane.h"
 #include "screens/home_shell.h"
 #include "screens/notes_split_view.h"

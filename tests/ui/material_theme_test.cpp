@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "main/quillon_app.h"
 #include "state/app_state.h"
 #include "support/temp_home.h"
@@ -64,7 +64,7 @@ TEST(QuillonApp, ThemeFollowsOnlyTheSeed)
     QTest::qWait(50);
     EXPECT_EQ(applied.count(), 0);
 
-    state.setThemeSeed(QColor::fromRgba(0xFF000000));
+    state.setThemeSeed(0xFF000000u);
     EXPECT_EQ(app.theme().seed(), 0xFF000000u);
     app.theme().finishAnimation();
     EXPECT_GT(applied.count(), 0);

@@ -14,7 +14,7 @@
 #include "data/folders_repo.h"
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/history_screen.h"
 #include "screens/home_shell.h"
 #include "screens/note_editor_screen.h"

@@ -24,7 +24,7 @@
 #include "data/history_service.h"
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/history_screen.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_list_screen.h"

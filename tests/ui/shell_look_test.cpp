@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/agreement_screen.h"
 #include "screens/home_shell.h"
 #include "screens/notes_split_view.h"

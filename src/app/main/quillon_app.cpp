@@ -1,6 +1,6 @@
 #include "main/quillon_app.h"
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "main/root.h"
 #include "state/app_state.h"
 #include "widgets/splash_screen.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/icons.h"
 #include "l10n/app_localizations.h"
 

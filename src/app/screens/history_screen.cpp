@@ -19,7 +19,7 @@
 
 #include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
 #include "state/app_state.h"
 #include "util/errors.h"

@@ -26,7 +26,7 @@
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "state/app_state.h"
 #include "util/errors.h"
 #include "widgets/confirm_dialog.h"

@@ -28,7 +28,7 @@
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_split_view.h"
 #include "screens/sync_screen.h"

@@ -13,7 +13,7 @@
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "state/app_state.h"
 #include "util/errors.h"
 #include "util/time_format.h"

@@ -332,9 +332,9 @@ void AppState::setSyncIntervalMinutes(int minutes)
     notifyListeners();
 }
 
-void AppState::setThemeSeed(const QColor &color)
+void AppState::setThemeSeed(uint32_t argb)
 {
-    themeSeed_ = color.rgba();
+    themeSeed_ = argb;
     if (prefs_)
         prefs_->setInt(QStringLiteral("theme_seed"), int64_t(themeSeed_));
     notifyListeners();

@@ -2,7 +2,6 @@
 // The application's one long-lived object: owns every service for the life of the process,
 // holds the user's settings (mirrored in the preferences store) and notifies its listeners
 // through changed().
-#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -73,7 +72,6 @@ public:
     int mediaThresholdDays() const { return mediaThresholdDays_; }
     int syncIntervalMinutes() const { return syncIntervalMinutes_; }
     uint32_t themeSeedArgb() const { return themeSeed_; }
-    QColor themeSeed() const { return QColor::fromRgba(themeSeed_); }
     bool openInEdit() const { return openInEdit_; }
     std::optional<int64_t> lastSyncAt() const { return lastSyncAt_; }
     bool yandexConnected() const { return yandexConnected_; }
@@ -87,7 +85,7 @@ public:
     void acceptAgreement();
     void setMediaThresholdDays(int days);
     void setSyncIntervalMinutes(int minutes);
-    void setThemeSeed(const QColor &color);
+    void setThemeSeed(uint32_t argb);
     void setOpenInEdit(bool value);
     void setLastSeenVersion(const QString &version);
 

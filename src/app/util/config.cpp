@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "util/build_info.h"
+
 namespace quillon::config {
 
 QString value(const QString &key, const QString &defaultValue)
@@ -15,8 +17,8 @@ QString value(const QString &key, const QString &defaultValue)
     return file.value(key, defaultValue).toString();
 }
 
-QString appVersion() { return QStringLiteral(QUILLON_VERSION); }
-QString buildNumber() { return QStringLiteral(QUILLON_BUILD_NUMBER); }
-QString buildRevision() { return value(QStringLiteral("build_revision"), QStringLiteral(QUILLON_BUILD_REVISION)); }
+QString appVersion() { return QString::fromLatin1(buildinfo::version); }
+QString buildNumber() { return QString::fromLatin1(buildinfo::buildNumber); }
+QString buildRevision() { return value(QStringLiteral("build_revision"), QString::fromLatin1(buildinfo::revision)); }
 
 } // namespace quillon::config

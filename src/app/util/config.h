@@ -10,7 +10,8 @@ namespace quillon::config {
 
 QString value(const QString &key, const QString &defaultValue = {});
 
-// Application version and build number, as set by CMake.
+// Application version and build number, as set by the build (util/build_info.h); the
+// revision can be overridden like any other setting.
 QString appVersion();
 QString buildNumber();
 QString buildRevision();

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/material_icons.h"
 
 namespace quillon {

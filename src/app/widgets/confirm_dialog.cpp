@@ -16,7 +16,7 @@
 
 #include <QCoro/QCoroFuture>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "l10n/app_localizations.h"
 
 namespace quillon {

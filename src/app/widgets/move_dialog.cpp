@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/dialog_await.h"
 #include "widgets/material_icons.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/library_list_model.h"
 #include "widgets/material_icons.h"
 

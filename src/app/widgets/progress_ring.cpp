@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "main/hct.h"
+#include "theme/hct.h"
 
 #include <QtGlobal>
 

@@ -16,7 +16,7 @@
 #include <QPalette>
 #include <QRgb>
 
-#include "main/color_scheme.h"
+#include "theme/color_scheme.h"
 
 class QVariantAnimation;
 

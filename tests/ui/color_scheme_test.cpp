@@ -2,8 +2,8 @@
 // the reference palettes Material generates for pure blue.
 #include <gtest/gtest.h>
 
-#include "main/color_scheme.h"
-#include "main/hct.h"
+#include "theme/color_scheme.h"
+#include "theme/hct.h"
 
 using namespace quillon;
 

@@ -1,4 +1,4 @@
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 
 #include <QApplication>
 #include <QDir>

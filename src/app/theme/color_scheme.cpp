@@ -1,8 +1,8 @@
-#include "main/color_scheme.h"
+#include "theme/color_scheme.h"
 
 #include <cmath>
 
-#include "main/hct.h"
+#include "theme/hct.h"
 
 namespace quillon {
 

@@ -1,1 +1,0 @@
-// Shared bench helpers live in this folder.
