@@ -20,14 +20,8 @@
 #include <map>
 #include <memory>
 
-#include "data/app_db.h"
-#include "data/folders_repo.h"
-#include "data/history_service.h"
-#include "data/library_storage.h"
+#include "data/library_services.h"
 #include "data/library_worker.h"
-#include "data/notes_repo.h"
-#include "data/search_index_service.h"
-#include "data/tags_repo.h"
 #include "generator/library_generator.h"
 #include "util/async_lock.h"
 
@@ -46,34 +40,38 @@ QTemporaryDir &benchDir()
 // One open library over generated files, reused by every benchmark of the same size.
 struct Fixture {
     QString root;
-    std::unique_ptr<AppDb> db;
-    std::unique_ptr<NotesRepo> notes;
-    std::unique_ptr<FoldersRepo> folders;
-    std::unique_ptr<TagsRepo> tags;
-    std::unique_ptr<HistoryService> history;
-    std::unique_ptr<SearchIndexService> search;
-    std::unique_ptr<LibraryStorage> lib;
+    std::unique_ptr<LibraryServices> services;
+    // Parts of `services`, valid while it is.
+    AppDb *db = nullptr;
+    NotesRepo *notes = nullptr;
+    FoldersRepo *folders = nullptr;
+    TagsRepo *tags = nullptr;
+    HistoryService *history = nullptr;
+    SearchIndexService *search = nullptr;
+    LibraryStorage *lib = nullptr;
 
     void open()
     {
-        db = std::make_unique<AppDb>(root);
+        services = std::make_unique<LibraryServices>(root);
+        db = &services->db;
         db->open();
-        notes = std::make_unique<NotesRepo>(*db);
-        folders = std::make_unique<FoldersRepo>(*db);
-        tags = std::make_unique<TagsRepo>(*db);
-        history = std::make_unique<HistoryService>(*db);
-        search = std::make_unique<SearchIndexService>(*db);
-        lib = std::make_unique<LibraryStorage>(*db, *notes, *folders, *tags, *history, *search);
+        notes = &services->notes;
+        folders = &services->folders;
+        tags = &services->tags;
+        history = &services->history;
+        search = &services->search;
+        lib = &services->storage;
     }
     void close()
     {
-        lib.reset();
-        search.reset();
-        history.reset();
-        tags.reset();
-        folders.reset();
-        notes.reset();
-        db.reset();
+        lib = nullptr;
+        search = nullptr;
+        history = nullptr;
+        tags = nullptr;
+        folders = nullptr;
+        notes = nullptr;
+        db = nullptr;
+        services.reset();
     }
 };
 

@@ -20,13 +20,7 @@
 
 #include <memory>
 
-#include "data/app_db.h"
-#include "data/folders_repo.h"
-#include "data/history_service.h"
-#include "data/library_storage.h"
-#include "data/notes_repo.h"
-#include "data/search_index_service.h"
-#include "data/tags_repo.h"
+#include "data/library_services.h"
 #include "generator/library_generator.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
@@ -67,13 +61,15 @@ struct Fixture {
                       QStringLiteral("/quillon-sync-bench-XXXXXX")};
     QString root = dir.path() + QStringLiteral("/library");
     QString mirror = dir.path() + QStringLiteral("/mirror");
-    std::unique_ptr<AppDb> db;
-    std::unique_ptr<NotesRepo> notes;
-    std::unique_ptr<FoldersRepo> folders;
-    std::unique_ptr<TagsRepo> tags;
-    std::unique_ptr<HistoryService> history;
-    std::unique_ptr<SearchIndexService> search;
-    std::unique_ptr<LibraryStorage> lib;
+    std::unique_ptr<LibraryServices> services;
+    // Parts of `services`, valid while it is.
+    AppDb *db = nullptr;
+    NotesRepo *notes = nullptr;
+    FoldersRepo *folders = nullptr;
+    TagsRepo *tags = nullptr;
+    HistoryService *history = nullptr;
+    SearchIndexService *search = nullptr;
+    LibraryStorage *lib = nullptr;
     std::unique_ptr<CountingStorage> storage;
     std::unique_ptr<SyncManager> sync;
     int notesGenerated = 0;
@@ -81,14 +77,15 @@ struct Fixture {
     Fixture()
     {
         notesGenerated = bench::LibraryGenerator::generate(root, {.notes = 10000}).notes;
-        db = std::make_unique<AppDb>(root);
+        services = std::make_unique<LibraryServices>(root);
+        db = &services->db;
         db->open();
-        notes = std::make_unique<NotesRepo>(*db);
-        folders = std::make_unique<FoldersRepo>(*db);
-        tags = std::make_unique<TagsRepo>(*db);
-        history = std::make_unique<HistoryService>(*db);
-        search = std::make_unique<SearchIndexService>(*db);
-        lib = std::make_unique<LibraryStorage>(*db, *notes, *folders, *tags, *history, *search);
+        notes = &services->notes;
+        folders = &services->folders;
+        tags = &services->tags;
+        history = &services->history;
+        search = &services->search;
+        lib = &services->storage;
         QDir().mkpath(mirror);
         storage = std::make_unique<CountingStorage>(mirror);
         sync = std::make_unique<SyncManager>(

@@ -1,5 +1,6 @@
 #include "cli/quillon_ctl.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,17 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "data/app_db.h"
-#include "data/attachments_repo.h"
-#include "data/folders_repo.h"
-#include "data/history_service.h"
 #include "data/library_lock.h"
-#include "data/library_storage.h"
+#include "data/library_services.h"
 #include "data/note_text.h"
-#include "data/notes_repo.h"
-#include "data/search_index_service.h"
-#include "data/tags_repo.h"
-#include "generator/library_generator.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
 #include "util/errors.h"
@@ -39,45 +32,174 @@ struct Options {
     bool allowMassDelete = false;
     std::optional<QString> folder;
     std::optional<int64_t> before;
-    QStringList positional;
+    QString command;
+    QStringList positional; // the command's arguments
 };
 
-Options parse(const QStringList &args)
+// One command: its name, the arguments it takes, what it does, and the options it accepts
+// beside the global --library and --json.
+struct Command {
+    QString name;
+    QString syntax;
+    QString summary;
+    QStringList options;
+};
+
+const QCommandLineOption &folderOption()
 {
-    Options o;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw UsageError(a + QStringLiteral(" needs a value"));
-            return args[++i];
-        };
-        if (a == QStringLiteral("--library"))
-            o.library = value();
-        else if (a.startsWith(QStringLiteral("--library=")))
-            o.library = a.mid(10);
-        else if (a == QStringLiteral("--json"))
-            o.json = true;
-        else if (a == QStringLiteral("--allow-mass-delete"))
-            o.allowMassDelete = true;
-        else if (a == QStringLiteral("--folder"))
-            o.folder = value();
-        else if (a.startsWith(QStringLiteral("--folder=")))
-            o.folder = a.mid(9);
-        else if (a == QStringLiteral("--before") || a.startsWith(QStringLiteral("--before="))) {
-            const QString v = a.contains(QLatin1Char('=')) ? a.mid(9) : value();
-            bool ok = false;
-            o.before = v.toLongLong(&ok);
-            if (!ok)
-                throw UsageError(QStringLiteral("--before takes a time in ms since the epoch"));
-        } else if (a == QStringLiteral("--")) {
-            o.positional << args.mid(i + 1);
-            break;
-        } else if (a.startsWith(QStringLiteral("--")))
-            throw UsageError(QStringLiteral("unknown option ") + a);
-        else
-            o.positional << a;
+    static const QCommandLineOption o(QStringLiteral("folder"), QStringLiteral("library-relative folder PATH"),
+                                      QStringLiteral("PATH"));
+    return o;
+}
+const QCommandLineOption &beforeOption()
+{
+    static const QCommandLineOption o(QStringLiteral("before"), QStringLiteral("only events older than MS (ms since the epoch)"),
+                                      QStringLiteral("MS"));
+    return o;
+}
+const QCommandLineOption &allowMassDeleteOption()
+{
+    static const QCommandLineOption o(QStringLiteral("allow-mass-delete"),
+                                      QStringLiteral("make deletions even when they pass the mass-delete limit"));
+    return o;
+}
+const QCommandLineOption &libraryOption()
+{
+    static const QCommandLineOption o(QStringLiteral("library"), QStringLiteral("the library directory DIR"),
+                                      QStringLiteral("DIR"));
+    return o;
+}
+const QCommandLineOption &jsonOption()
+{
+    static const QCommandLineOption o(QStringLiteral("json"), QStringLiteral("print records as JSON"));
+    return o;
+}
+const QCommandLineOption &helpOption()
+{
+    static const QCommandLineOption o(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("show this help"));
+    return o;
+}
+
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> list{
+        {"new", "[--folder PATH] [TEXT|-]", "create a note (\"-\": text from standard input)", {"folder"}},
+        {"cat", "ID", "print a note's text", {}},
+        {"save", "ID -", "replace a note's text with standard input", {}},
+        {"ls", "[FOLDER]", "folders and notes of a folder (default: the library)", {}},
+        {"trashed", "", "notes in the trash", {}},
+        {"search", "QUERY", "notes whose title or text contains QUERY", {}},
+        {"mkdir", "PATH", "create a folder and any missing parents", {}},
+        {"mv-folder", "PATH [TARGET]", "move a folder into TARGET (none: the top level)", {}},
+        {"rename-folder", "PATH NAME", "rename a folder", {}},
+        {"rm-folder", "PATH", "move a folder's notes to the trash and delete it", {}},
+        {"move", "ID FOLDER", "move a note (\"/\": the library directory)", {}},
+        {"trash", "ID", "move a note to the trash", {}},
+        {"restore", "ID", "bring a note back from the trash", {}},
+        {"destroy", "ID", "delete a note in the trash for good", {}},
+        {"import", "[--folder PATH] FILE...", "import Markdown files", {"folder"}},
+        {"rescan", "", "bring the database in line with the files", {}},
+        {"repair", "", "fix stored paths of notes and folders moved outside the application", {}},
+        {"reconcile", "", "bring the search index in line with the notes and rebuild the trigram\nindex when it is out of date", {}},
+        {"history", "[--before MS]", "the 50 newest history events (older than MS)", {"before"}},
+        {"days", "", "the days that hold history events", {}},
+        {"sync", "--folder DIR [--allow-mass-delete]",
+         "one two-way sync pass with the folder DIR (a Nextcloud, Syncthing or network-drive\n"
+         "folder); conflicts go to the newer version, the local one on equal times, and the\n"
+         "other version is kept as a conflict copy. A pass that would delete many notes stops\n"
+         "unless --allow-mass-delete is given",
+         {"folder", "allow-mass-delete"}},
+    };
+    return list;
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString commandHelp(const Command &c)
+{
+    QString text = QStringLiteral("usage: quillonctl [--library DIR] [--json] %1 %2\n\n%3\n")
+                       .arg(c.name, c.syntax, c.summary);
+    text += QStringLiteral("\noptions:\n");
+    QList<QCommandLineOption> shown{libraryOption(), jsonOption()};
+    if (c.options.contains(QStringLiteral("folder")))
+        shown << folderOption();
+    if (c.options.contains(QStringLiteral("before")))
+        shown << beforeOption();
+    if (c.options.contains(QStringLiteral("allow-mass-delete")))
+        shown << allowMassDeleteOption();
+    for (const QCommandLineOption &o : shown) {
+        const QString name = QStringLiteral("--") + o.names().constLast() +
+                             (o.valueName().isEmpty() ? QString() : QLatin1Char(' ') + o.valueName());
+        text += QStringLiteral("  %1%2\n").arg(name.leftJustified(16), o.description());
     }
+    text += QStringLiteral("  --help          show this help\n  --              the arguments after it are never options\n");
+    return text;
+}
+
+// Global options come before the command; the command's own options (and the global ones
+// again) may follow it. "--" ends the options: what follows is an argument even when it
+// starts with "-". A lone "-" is an argument (standard input).
+// Answers nullopt when help was asked for; `help` is then the text to print.
+std::optional<Options> parse(const QStringList &args, QString &help)
+{
+    QCommandLineParser global;
+    global.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.addOptions({libraryOption(), jsonOption(), helpOption()});
+    if (!global.parse(QStringList{QStringLiteral("quillonctl")} + args))
+        throw UsageError(global.errorText());
+    const QStringList rest = global.positionalArguments();
+    if (global.isSet(helpOption()) || rest.value(0) == QStringLiteral("help")) {
+        const Command *c = findCommand(rest.value(rest.value(0) == QStringLiteral("help") ? 1 : 0));
+        help = c ? commandHelp(*c) : QuillonCtl::usage();
+        return std::nullopt;
+    }
+    if (rest.isEmpty())
+        throw UsageError(QStringLiteral("no command given"));
+    const Command *command = findCommand(rest.front());
+    if (!command)
+        throw UsageError(QStringLiteral("unknown command ") + rest.front());
+
+    QCommandLineParser own;
+    own.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    own.addOptions({libraryOption(), jsonOption(), helpOption()});
+    if (command->options.contains(QStringLiteral("folder")))
+        own.addOption(folderOption());
+    if (command->options.contains(QStringLiteral("before")))
+        own.addOption(beforeOption());
+    if (command->options.contains(QStringLiteral("allow-mass-delete")))
+        own.addOption(allowMassDeleteOption());
+    if (!own.parse(QStringList{QStringLiteral("quillonctl")} + rest))
+        throw UsageError(own.errorText());
+    if (own.isSet(helpOption())) {
+        help = commandHelp(*command);
+        return std::nullopt;
+    }
+
+    Options o;
+    o.command = command->name;
+    o.positional = own.positionalArguments().mid(1);
+    if (own.isSet(libraryOption()))
+        o.library = own.value(libraryOption());
+    else if (global.isSet(libraryOption()))
+        o.library = global.value(libraryOption());
+    o.json = global.isSet(jsonOption()) || own.isSet(jsonOption());
+    if (command->options.contains(QStringLiteral("folder")) && own.isSet(folderOption()))
+        o.folder = own.value(folderOption());
+    if (command->options.contains(QStringLiteral("before")) && own.isSet(beforeOption())) {
+        bool ok = false;
+        o.before = own.value(beforeOption()).toLongLong(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("--before takes a time in ms since the epoch"));
+    }
+    o.allowMassDelete = command->options.contains(QStringLiteral("allow-mass-delete")) && own.isSet(allowMassDeleteOption());
     return o;
 }
 
@@ -119,22 +241,10 @@ QString localTime(int64_t ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Everything a command works with, over one library.
-struct Library {
-    explicit Library(const std::optional<QString> &root)
-        : db(root.value_or(AppDb::defaultLibraryRoot())), notes(db), folders(db), tags(db), attachments(db),
-          history(db), search(db), storage(db, notes, folders, tags, history, search)
-    {
-        db.open();
-    }
-    AppDb db;
-    NotesRepo notes;
-    FoldersRepo folders;
-    TagsRepo tags;
-    AttachmentsRepo attachments;
-    HistoryService history;
-    SearchIndexService search;
-    LibraryStorage storage;
+// Everything a command works with, over one library: the shared wiring of the data layer,
+// plus the lookups by id prefix and folder path that command lines use.
+struct Library : LibraryServices {
+    explicit Library(const QString &root) : LibraryServices(root) { db.open(); }
 
     // A full id, or an unambiguous prefix of at least 4 characters.
     Note note(const QString &id)
@@ -187,10 +297,8 @@ public:
 
     void run()
     {
-        if (o_.positional.isEmpty())
-            throw UsageError(QStringLiteral("no command given"));
-        const QString cmd = o_.positional.front();
-        args_ = o_.positional.mid(1);
+        const QString cmd = o_.command;
+        args_ = o_.positional;
         const QHash<QString, std::function<void()>> commands{
             {"new", [&] { cmdNew(); }},
             {"cat", [&] { need(1); out_ << lib().storage.readBody(lib().note(args_[0])); }},
@@ -212,12 +320,10 @@ public:
             {"reconcile", [&] { cmdReconcile(); }},
             {"history", [&] { cmdHistory(); }},
             {"days", [&] { cmdDays(); }},
-            {"generate", [&] { cmdGenerate(); }},
             {"sync", [&] { cmdSync(); }},
         };
         const auto it = commands.find(cmd);
-        if (it == commands.end())
-            throw UsageError(QStringLiteral("unknown command ") + cmd);
+        Q_ASSERT(it != commands.end()); // parse() accepts only known commands
         // Every command that writes the library holds its lock while it runs, so it never
         // lands in the middle of a sync pass of the application or of another run.
         static const QStringList writers{"new",     "save",    "mkdir",   "mv-folder", "rename-folder",
@@ -238,7 +344,7 @@ private:
             static const QStringList creating{QStringLiteral("new"), QStringLiteral("import"), QStringLiteral("mkdir"),
                                               QStringLiteral("sync")};
             const QString root = QFileInfo(o_.library.value_or(AppDb::defaultLibraryRoot())).absoluteFilePath();
-            if (!QFileInfo(root).isDir() && !creating.contains(o_.positional.front()))
+            if (!QFileInfo(root).isDir() && !creating.contains(o_.command))
                 throw Error(QStringLiteral("no library at %1").arg(root));
             lib_ = std::make_unique<Library>(root);
         }
@@ -248,7 +354,7 @@ private:
     void need(int n, int max = -1)
     {
         if (args_.size() < n || args_.size() > (max < 0 ? n : max))
-            throw UsageError(QStringLiteral("wrong number of arguments for ") + o_.positional.front());
+            throw UsageError(QStringLiteral("wrong number of arguments for ") + o_.command);
     }
 
     QString readStdin()
@@ -562,21 +668,6 @@ private:
         }
     }
 
-    // Hidden: fills an empty directory with a synthetic library for benchmarks.
-    void cmdGenerate()
-    {
-        need(1);
-        bool ok = false;
-        const int n = args_[0].toInt(&ok);
-        if (!ok || n < 0)
-            throw UsageError(QStringLiteral("generate takes a number of notes"));
-        const QString root = o_.library.value_or(AppDb::defaultLibraryRoot());
-        if (QFileInfo::exists(root + QStringLiteral("/quillon.db")))
-            throw StateError(QStringLiteral("\"%1\" already holds a library").arg(root));
-        const auto r = bench::LibraryGenerator::generate(root, {.notes = n});
-        out_ << r.notes << " notes, " << r.folders << " folders, " << r.bytes << " bytes in " << r.root << '\n';
-    }
-
     const Options &o_;
     QIODevice &in_;
     QTextStream &out_;
@@ -589,49 +680,33 @@ private:
 
 QString QuillonCtl::usage()
 {
-    return QStringLiteral(
-        "usage: quillonctl [--library DIR] [--json] COMMAND [ARGS]\n"
-        "\n"
-        "  new [--folder PATH] [TEXT|-]   create a note (\"-\": text from standard input)\n"
-        "  cat ID                         print a note's text\n"
-        "  save ID -                      replace a note's text with standard input\n"
-        "  ls [FOLDER]                    folders and notes of a folder (default: the library)\n"
-        "  trashed                        notes in the trash\n"
-        "  search QUERY                   notes whose title or text contains QUERY\n"
-        "  mkdir PATH                     create a folder and any missing parents\n"
-        "  mv-folder PATH [TARGET]        move a folder into TARGET (none: the top level)\n"
-        "  rename-folder PATH NAME        rename a folder\n"
-        "  rm-folder PATH                 move a folder's notes to the trash and delete it\n"
-        "  move ID FOLDER                 move a note (\"/\": the library directory)\n"
-        "  trash ID | restore ID | destroy ID\n"
-        "  import [--folder PATH] FILE... import Markdown files\n"
-        "  rescan | repair | reconcile    bring the database and search index in line with the files\n"
-        "                                 (reconcile also rebuilds the trigram index when out of date)\n"
-        "  history [--before MS]          the 50 newest history events (older than MS)\n"
-        "  days                           the days that hold history events\n"
-        "  sync --folder DIR [--allow-mass-delete]\n"
-        "                                 one two-way sync pass with the folder DIR (a Nextcloud,\n"
-        "                                 Syncthing or network-drive folder); conflicts go to\n"
-        "                                 the newer version, the local one on equal times, and\n"
-        "                                 the other version is kept as a conflict copy. A pass\n"
-        "                                 that would delete many notes stops unless\n"
-        "                                 --allow-mass-delete is given\n"
-        "\n"
-        "IDs may be shortened to an unambiguous prefix of at least 4 characters.\n"
-        "The default library is %1.\n")
-        .arg(AppDb::defaultLibraryRoot());
+    QString text = QStringLiteral("usage: quillonctl [--library DIR] [--json] COMMAND [ARGS]\n\n");
+    for (const Command &c : commands()) {
+        const QString head = (c.name + QLatin1Char(' ') + c.syntax).trimmed();
+        const QStringList lines = c.summary.split(QLatin1Char('\n'));
+        text += QStringLiteral("  %1 %2\n").arg(head.leftJustified(30), lines.front());
+        for (const QString &more : lines.mid(1))
+            text += QString(33, QLatin1Char(' ')) + more + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\n"
+                           "\"quillonctl COMMAND --help\" describes one command.\n"
+                           "IDs may be shortened to an unambiguous prefix of at least 4 characters.\n"
+                           "The default library is %1.\n")
+                .arg(AppDb::defaultLibraryRoot());
+    return text;
 }
 
 int QuillonCtl::run(const QStringList &args, QIODevice &in, QTextStream &out, QTextStream &err)
 {
-    if (args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help")) ||
-        args.value(0) == QStringLiteral("help")) {
-        out << usage();
-        return 0;
-    }
     try {
-        const Options o = parse(args);
-        Runner(o, in, out, err).run();
+        QString help;
+        const std::optional<Options> o = parse(args, help);
+        if (!o) {
+            out << help;
+            out.flush();
+            return 0;
+        }
+        Runner(*o, in, out, err).run();
         out.flush();
         return 0;
     } catch (const UsageError &e) {

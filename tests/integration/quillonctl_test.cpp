@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/library_services.h"
 #include "data/app_db.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
@@ -99,6 +100,40 @@ TEST_F(CtlTest, NotesFromCreationToSearchAndHistory)
     const qint64 newest = ctl({"--json", "history"}).json()[0]["ts"].toInteger();
     EXPECT_EQ(ctl({"--json", "history", "--before", QString::number(newest)}).json().toArray().size(), 4);
     EXPECT_EQ(ctl({"--json", "days"}).json().toArray().size(), 1);
+}
+
+TEST_F(CtlTest, OptionsHelpAndTheEndOfOptions)
+{
+    // Help for one command names its options; the overview names every command.
+    const Result help = ctl({"history", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: quillonctl [--library DIR] [--json] history [--before MS]")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--before MS"))) << help.out.toStdString();
+    EXPECT_FALSE(help.out.contains(QStringLiteral("--folder"))) << "history takes no folder";
+    EXPECT_EQ(ctl({"help", "import"}).out, ctl({"import", "-h"}).out);
+    const Result overview = ctl({"--help"});
+    EXPECT_EQ(overview.code, 0);
+    for (const char *command : {"new", "cat", "mv-folder", "reconcile", "days", "sync"})
+        EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  ") + QLatin1String(command))) << command;
+    EXPECT_FALSE(overview.out.contains(QStringLiteral("generate"))) << "the generator is a bench tool";
+    EXPECT_FALSE(QFileInfo::exists(root)) << "help opens no library";
+
+    // Long options with "=", options after the command, and "--" ending the options.
+    ok({"mkdir", "In"});
+    const QString id = ok({"new", "--folder=In", "--", "--not-an-option"});
+    EXPECT_EQ(ok({"cat", id}), QStringLiteral("--not-an-option"));
+    EXPECT_EQ(ctl({"ls", "In", "--json"}).json()["notes"][0]["id"].toString(), id);
+
+    // Unknown options and options of other commands are usage errors.
+    const Result unknown = ctl({"ls", "--frobnicate"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("Unknown option 'frobnicate'."))) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("usage: quillonctl")));
+    EXPECT_EQ(ctl({"cat", "--before", "5", id}).code, 1);
+    EXPECT_EQ(ctl({"history", "--before", "yesterday"}).err.section('\n', 0, 0),
+              QStringLiteral("--before takes a time in ms since the epoch"));
+    EXPECT_EQ(ctl({"generate", "10"}).code, 1);
 }
 
 TEST_F(CtlTest, ErrorsExitWithOneAndTheirText)
@@ -287,13 +322,10 @@ TEST_F(CtlAsUserTest, RescanSkipsAnUnreadableFolderAndGoesOn)
 TEST_F(CtlTest, WorksBesideAnOpenApplication)
 {
     // The application's own connections stay open (WAL) while the companion writes.
-    AppDb appDb(root);
-    NotesRepo notes(appDb);
-    FoldersRepo folders(appDb);
-    TagsRepo tags(appDb);
-    HistoryService history(appDb);
-    SearchIndexService search(appDb);
-    LibraryStorage lib(appDb, notes, folders, tags, history, search);
+    LibraryServices app(root);
+    NotesRepo &notes = app.notes;
+    HistoryService &history = app.history;
+    LibraryStorage &lib = app.storage;
     const Note mine = lib.createNote(std::nullopt, QStringLiteral("from the app"));
     history.page();
 

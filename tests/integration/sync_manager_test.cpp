@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "data/library_services.h"
 #include "data/app_db.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
@@ -89,12 +90,13 @@ public: // the fault table below works on the fixture from its case functions
     QString lib = tmp.path() + QStringLiteral("/lib");
     QString remote = tmp.path() + QStringLiteral("/remote");
     AppDb db{lib};
-    NotesRepo notes{db};
-    FoldersRepo folders{db};
-    TagsRepo tags{db};
-    HistoryService history{db};
-    SearchIndexService search{db};
-    LibraryStorage library{db, notes, folders, tags, history, search};
+    LibraryServices services{db};
+    NotesRepo &notes = services.notes;
+    FoldersRepo &folders = services.folders;
+    TagsRepo &tags = services.tags;
+    HistoryService &history = services.history;
+    SearchIndexService &search = services.search;
+    LibraryStorage &library = services.storage;
     LocalFolderStorage folder{remote, QStringLiteral("folder")};
     test::FaultStorage cloud{folder};
     std::vector<Conflict> conflicts;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/library_services.h"
 #include "data/app_db.h"
 #include "data/folders_repo.h"
 #include "data/history_service.h"
@@ -34,12 +35,8 @@ class SyncScreenTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     AppDb db{tmp.path() + QStringLiteral("/lib")};
-    NotesRepo notes{db};
-    FoldersRepo folders{db};
-    TagsRepo tags{db};
-    HistoryService history{db};
-    SearchIndexService search{db};
-    LibraryStorage library{db, notes, folders, tags, history, search};
+    LibraryServices services{db};
+    LibraryStorage &library = services.storage;
     LocalFolderStorage folder{tmp.path() + QStringLiteral("/remote")};
     test::FaultStorage cloud{folder};
     SyncManager sync{db, library,

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "data/library_services.h"
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
 #include "data/folders_repo.h"
@@ -34,13 +35,14 @@ protected:
     QTemporaryDir tmp;
     QString root = tmp.path() + QStringLiteral("/quillon_library");
     AppDb db{root};
-    NotesRepo notes{db};
-    FoldersRepo folders{db};
-    TagsRepo tags{db};
-    AttachmentsRepo attachments{db};
-    HistoryService history{db};
-    SearchIndexService search{db};
-    LibraryStorage lib{db, notes, folders, tags, history, search};
+    LibraryServices services{db};
+    NotesRepo &notes = services.notes;
+    FoldersRepo &folders = services.folders;
+    TagsRepo &tags = services.tags;
+    AttachmentsRepo &attachments = services.attachments;
+    HistoryService &history = services.history;
+    SearchIndexService &search = services.search;
+    LibraryStorage &lib = services.storage;
 
     void SetUp() override { db.open(); }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "sync/cloud_storage.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -48,7 +49,7 @@ HistoryEvent readEvent(const Statement &st)
 } // namespace
 
 HistoryService::HistoryService(AppDb &db)
-    : db_(db, QStringLiteral("history.db"), kSchemaVersion, createSchema, QStringLiteral("[history]")),
+    : db_(db, QStringLiteral("history.db"), kSchemaVersion, createSchema, log::history),
       clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
 }

@@ -15,6 +15,7 @@
 #include "data/notes_repo.h"
 #include "data/trigram_index.h"
 #include "sync/cloud_storage.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -46,7 +47,7 @@ constexpr int64_t kMmapBytes = int64_t(1) << 30;
 } // namespace
 
 SearchIndexService::SearchIndexService(AppDb &db)
-    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, QStringLiteral("[search]"), kMmapBytes)
+    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, log::search, kMmapBytes)
 {
 }
 

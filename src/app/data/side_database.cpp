@@ -3,17 +3,18 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdio>
 
 #include "sync/cloud_storage.h"
 #include "util/files.h"
+#include "util/log.h"
 
 namespace quillon {
 
 SideDatabase::SideDatabase(AppDb &appDb, QString fileName, int schemaVersion,
-                           std::function<void(Database &)> createSchema, QString logPrefix, int64_t mmapBytes)
+                           std::function<void(Database &)> createSchema, QLoggingCategory::CategoryFunction log,
+                           int64_t mmapBytes)
     : appDb_(appDb), fileName_(std::move(fileName)), schemaVersion_(schemaVersion),
-      createSchema_(std::move(createSchema)), logPrefix_(std::move(logPrefix)), mmapBytes_(mmapBytes)
+      createSchema_(std::move(createSchema)), log_(log), mmapBytes_(mmapBytes)
 {
 }
 
@@ -115,9 +116,8 @@ QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds
         QFile::remove(remotePath);
         markDirty();
     } catch (...) {
-        std::printf("%s merge with %s skipped: %s\n", logPrefix_.toUtf8().constData(),
-                    cloud->id().toUtf8().constData(), currentExceptionText().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(log_, "merge with %s skipped: %s", qUtf8Printable(cloud->id()),
+                  qUtf8Printable(currentExceptionText()));
     }
 
     try {
@@ -129,9 +129,8 @@ QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds
         if (generation_ == sent)
             uploadPending_ = false;
     } catch (...) {
-        std::printf("%s upload to %s failed: %s\n", logPrefix_.toUtf8().constData(),
-                    cloud->id().toUtf8().constData(), currentExceptionText().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(log_, "upload to %s failed: %s", qUtf8Printable(cloud->id()),
+                  qUtf8Printable(currentExceptionText()));
     }
 }
 

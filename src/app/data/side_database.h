@@ -4,6 +4,7 @@
 // schema version, and exchanged whole with a cloud storage — download next to the local
 // file as name + ".remote", ATTACH it as "remote", merge, DETACH, then checkpoint the WAL
 // and upload the local file.
+#include <QLoggingCategory>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -23,10 +24,10 @@ class CloudStorage;
 class SideDatabase {
 public:
     // createSchema runs inside a transaction on a file whose user version is still 0.
-    // logPrefix names the database in diagnostic lines ("[history] "). mmapBytes > 0 maps
+    // log is the category its diagnostic lines go to (log::history). mmapBytes > 0 maps
     // up to that much of the file for reads, for databases that are scanned whole.
     SideDatabase(AppDb &appDb, QString fileName, int schemaVersion, std::function<void(Database &)> createSchema,
-                 QString logPrefix, int64_t mmapBytes = 0);
+                 QLoggingCategory::CategoryFunction log, int64_t mmapBytes = 0);
 
     // libraryRoot + "/.history/" + fileName; opens the library database first when needed
     // (that fixes the library root). Creates the directory.
@@ -60,7 +61,7 @@ private:
     QString fileName_;
     int schemaVersion_;
     std::function<void(Database &)> createSchema_;
-    QString logPrefix_;
+    QLoggingCategory::CategoryFunction log_;
     int64_t mmapBytes_;
     std::unique_ptr<Database> connection_;
     bool uploadPending_ = false;

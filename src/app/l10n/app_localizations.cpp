@@ -7,12 +7,12 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "util/config.h"
 #include "util/errors.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -289,8 +289,7 @@ const AppL10n &AppL10n::install(const QString &locale)
         QCoreApplication::installTranslator(qtBase.get());
         state.qtBase = std::move(qtBase);
     } else if (catalogue.language() != QLatin1String("en")) {
-        std::printf("[l10n] Qt has no translations of its dialogs for \"%s\"\n",
-                    qPrintable(catalogue.language()));
+        qCInfo(log::l10n, "Qt has no translations of its dialogs for \"%s\"", qUtf8Printable(catalogue.language()));
     }
 
     auto own = std::make_unique<QTranslator>();

@@ -31,6 +31,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -299,7 +300,7 @@ void HistoryScreen::reload(std::optional<int64_t> anchor)
         page = state_.history().page(anchor);
     } catch (...) {
         // The indicator stays: there is nothing trustworthy to show.
-        std::printf("[history] %s\n", qUtf8Printable(currentExceptionText()));
+        qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
         return;
     }
     events_ = std::move(page);
@@ -319,7 +320,7 @@ void HistoryScreen::loadMore()
     try {
         page = state_.history().page(events_.back().ts);
     } catch (...) {
-        std::printf("[history] %s\n", qUtf8Printable(currentExceptionText()));
+        qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
         return; // loadingMore stays set: no further page is fetched
     }
     const size_t from = events_.size();

@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 #include "data/folders_repo.h"
 #include "data/history_service.h"
@@ -48,6 +47,7 @@
 #include "widgets/note_markdown.h"
 #define QUILLON_HAS_NOTE_MARKDOWN 1
 #endif
+#include "util/log.h"
 
 namespace quillon {
 
@@ -101,8 +101,7 @@ NoteEditorScreen::~NoteEditorScreen()
     delete wysiwyg_;
     wysiwyg_ = nullptr;
     if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_) {
-        std::printf("[editor] %s was closed with changes that could not be saved\n", qUtf8Printable(note_->filePath));
-        std::fflush(stdout);
+        qCWarning(log::editor, "%s was closed with changes that could not be saved", qUtf8Printable(note_->filePath));
     }
 }
 
@@ -502,7 +501,7 @@ void NoteEditorScreen::load()
     try {
         note = state_.notes().byId(noteId_);
     } catch (...) {
-        std::printf("[editor] %s\n", qUtf8Printable(currentExceptionText()));
+        qCWarning(log::editor, "%s", qUtf8Printable(currentExceptionText()));
     }
     if (!note || note->isTrashed()) {
         close();
@@ -525,7 +524,7 @@ void NoteEditorScreen::load()
     try {
         state_.history().log(QStringLiteral("open"), note->title, note->id, state_.library().relDir(note->filePath));
     } catch (...) {
-        std::printf("[editor] could not log open: %s\n", qUtf8Printable(currentExceptionText()));
+        qCWarning(log::editor, "could not log open: %s", qUtf8Printable(currentExceptionText()));
     }
     Q_EMIT loaded();
 }
@@ -567,8 +566,8 @@ void NoteEditorScreen::onFilesChanged(const QStringList &absolutePaths)
         }
         showNote();
     } catch (...) {
-        std::printf("[editor] could not reload %s: %s\n", qUtf8Printable(note_->filePath),
-                    qUtf8Printable(currentExceptionText()));
+        qCWarning(log::editor, "could not reload %s: %s", qUtf8Printable(note_->filePath),
+                  qUtf8Printable(currentExceptionText()));
     }
 }
 
@@ -706,7 +705,7 @@ QCoro::Task<void> NoteEditorScreen::toggleLock()
     try {
         state_.history().log(copy.locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
     } catch (...) {
-        std::printf("[editor] could not log lock: %s\n", qUtf8Printable(currentExceptionText()));
+        qCWarning(log::editor, "could not log lock: %s", qUtf8Printable(currentExceptionText()));
     }
     note_ = copy;
     showNote();

@@ -47,6 +47,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -739,10 +740,9 @@ QCoro::Task<void> NotesListScreen::importPaths(QStringList paths)
             ++count;
         } else {
             failed << r.error;
-            std::printf("[import] skipped %s: %s\n", qUtf8Printable(r.path), qUtf8Printable(r.error));
+            qCWarning(log::import, "skipped %s: %s", qUtf8Printable(r.path), qUtf8Printable(r.error));
         }
     }
-    std::fflush(stdout);
     if (!self)
         co_return;
     QString message = AppL10n::of().importedCount(QString::number(count));

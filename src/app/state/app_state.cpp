@@ -5,20 +5,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <cstdio>
 
-#include "data/attachments_repo.h"
-#include "data/folders_repo.h"
-#include "data/history_service.h"
-#include "data/library_storage.h"
+#include "data/library_services.h"
 #include "data/library_worker.h"
-#include "data/notes_repo.h"
-#include "data/search_index_service.h"
-#include "data/tags_repo.h"
 #include "state/preferences.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
 #include "util/config.h"
+#include "util/detached.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -54,15 +49,16 @@ QCoro::Task<void> AppState::inBackground(QCoro::Task<void> task)
     --backgroundWork_;
 }
 
-NotesRepo &AppState::notes() const { return required(notes_, "notes"); }
-FoldersRepo &AppState::folders() const { return required(folders_, "folders"); }
-TagsRepo &AppState::tags() const { return required(tags_, "tags"); }
-AttachmentsRepo &AppState::attachments() const { return required(attachments_, "attachments"); }
-HistoryService &AppState::history() const { return required(history_, "history"); }
-SearchIndexService &AppState::searchIndex() const { return required(searchIndex_, "searchIndex"); }
+LibraryServices &AppState::services() const { return required(services_, "data services"); }
+NotesRepo &AppState::notes() const { return services().notes; }
+FoldersRepo &AppState::folders() const { return services().folders; }
+TagsRepo &AppState::tags() const { return services().tags; }
+AttachmentsRepo &AppState::attachments() const { return services().attachments; }
+HistoryService &AppState::history() const { return services().history; }
+SearchIndexService &AppState::searchIndex() const { return services().search; }
+LibraryStorage &AppState::library() const { return services().storage; }
 SyncManager &AppState::sync() const { return required(sync_, "sync"); }
 
-LibraryStorage &AppState::library() const { return required(library_, "library"); }
 LibraryWorker &AppState::worker() const { return required(worker_, "worker"); }
 
 QCoro::Task<void> AppState::bootstrap()
@@ -73,21 +69,15 @@ QCoro::Task<void> AppState::bootstrap()
         // No portable stack trace is available here: the text is followed by "\n\n" only.
         const QString text = currentExceptionText();
         bootError_ = text + QStringLiteral("\n\n");
-        std::printf("[bootstrap] FATAL: %s\n\n", text.toUtf8().constData());
-        std::fflush(stdout);
+        qCCritical(log::bootstrap, "FATAL: %s\n", qUtf8Printable(text));
     }
 }
 
 void AppState::createDataServices()
 {
-    notes_ = std::make_unique<NotesRepo>(db_);
-    folders_ = std::make_unique<FoldersRepo>(db_);
-    tags_ = std::make_unique<TagsRepo>(db_);
-    attachments_ = std::make_unique<AttachmentsRepo>(db_);
-    // Both start with their upload-pending flag clear; their files open on first use.
-    history_ = std::make_unique<HistoryService>(db_);
-    searchIndex_ = std::make_unique<SearchIndexService>(db_);
-    library_ = std::make_unique<LibraryStorage>(db_, *notes_, *folders_, *tags_, *history_, *searchIndex_);
+    // History and search start with their upload-pending flag clear; their files open on
+    // first use.
+    services_ = std::make_unique<LibraryServices>(db_);
 }
 
 void AppState::readSettings()
@@ -117,7 +107,7 @@ QCoro::Task<void> AppState::launch()
             clouds.push_back(folderStorage_.get());
         }
         sync_ = std::make_unique<SyncManager>(
-            db_, *library_,
+            db_, library(),
             [this](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
                    std::optional<QString> remoteText) {
                 return resolveConflict(std::move(path), localMs, remoteMs, std::move(localText),
@@ -160,7 +150,7 @@ QCoro::Task<void> AppState::launch()
     // The library worker: its own connections over the same library directory. What it
     // logs or indexes is pushed to the cloud by this thread's services.
     worker_ = std::make_unique<LibraryWorker>(
-        *db_.libraryRoot(), [this] { history_->markUploadPending(); }, [this] { searchIndex_->markUploadPending(); });
+        *db_.libraryRoot(), [this] { history().markUploadPending(); }, [this] { searchIndex().markUploadPending(); });
     // 11. Started: trash expiry, on the worker; its failure never reaches the launch.
     auto expiry = expireTrash();
     // 13. Path repair, then rescan, under the sync lock, on the worker: the event loop keeps
@@ -178,8 +168,7 @@ QCoro::Task<void> AppState::launch()
         const RescanReport report = co_await std::move(repairing);
         noteRescan(report);
     } catch (...) {
-        std::printf("[bootstrap] library repair: %s\n", currentExceptionText().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(log::bootstrap, "library repair: %s", qUtf8Printable(currentExceptionText()));
     }
     // 14. Started: the search index catches up with notes changed outside the application.
     auto reconciling = reconcileSearch();
@@ -196,8 +185,7 @@ QCoro::Task<void> AppState::expireTrash()
         auto job = worker_->run([](LibraryWorker::Services &s) { return s.library.cleanupExpiredTrash(); });
         co_await std::move(job);
     } catch (...) {
-        std::printf("[bootstrap] trash expiry: %s\n", currentExceptionText().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(log::bootstrap, "trash expiry: %s", qUtf8Printable(currentExceptionText()));
     }
 }
 
@@ -210,11 +198,10 @@ QCoro::Task<void> AppState::reconcileSearch()
         co_await std::move(job);
         // The derived trigram index catches up on a worker of its own; searches scan until
         // then, and a search that finds it out of date later starts a rebuild too.
-        searchIndex_->setRebuildInBackground(true);
-        searchIndex_->rebuildInBackgroundIfStale();
+        searchIndex().setRebuildInBackground(true);
+        searchIndex().rebuildInBackgroundIfStale();
     } catch (...) {
-        std::printf("[bootstrap] search index: %s\n", currentExceptionText().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(log::bootstrap, "search index: %s", qUtf8Printable(currentExceptionText()));
     }
 }
 
@@ -223,9 +210,8 @@ void AppState::noteRescan(const RescanReport &report)
     QStringList unreadable;
     for (const auto &s : report.skipped) {
         unreadable << s.path + QStringLiteral(": ") + s.reason;
-        std::printf("[library] skipped %s: %s\n", qUtf8Printable(s.path), qUtf8Printable(s.reason));
+        qCWarning(log::bootstrap, "skipped %s: %s", qUtf8Printable(s.path), qUtf8Printable(s.reason));
     }
-    std::fflush(stdout);
     if (unreadable == unreadableFiles_)
         return;
     unreadableFiles_ = unreadable;

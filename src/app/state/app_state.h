@@ -33,6 +33,7 @@ class SearchIndexService;
 class LibraryStorage;
 class LibraryWorker;
 struct RescanReport;
+class LibraryServices;
 class Preferences;
 class CredentialStore;
 class CloudStorage;
@@ -64,6 +65,7 @@ public:
     // The thread that runs the library's long work (rescan, repair, reconcile, expiry,
     // imports) on connections of its own.
     LibraryWorker &worker() const;
+    LibraryServices &services() const;
     Preferences *prefs() const { return prefs_.get(); }
     CredentialStore *credentials() const { return credentials_.get(); }
 
@@ -177,13 +179,7 @@ private:
     QCoro::Task<void> inBackground(QCoro::Task<void> task);
 
     AppDb &db_;
-    std::unique_ptr<NotesRepo> notes_;
-    std::unique_ptr<FoldersRepo> folders_;
-    std::unique_ptr<TagsRepo> tags_;
-    std::unique_ptr<AttachmentsRepo> attachments_;
-    std::unique_ptr<HistoryService> history_;
-    std::unique_ptr<SearchIndexService> searchIndex_;
-    std::unique_ptr<LibraryStorage> library_;
+    std::unique_ptr<LibraryServices> services_;
     std::unique_ptr<LibraryWorker> worker_;
     QStringList unreadableFiles_;
     std::unique_ptr<Preferences> prefs_;

@@ -8,9 +8,9 @@
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
-#include <cstdio>
 
 #include "util/errors.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -112,9 +112,8 @@ void CredentialStore::reportUnavailable(const QString &reason)
     if (reported_)
         return;
     reported_ = true;
-    std::printf("[keychain] secure credential store unavailable, clouds stay disconnected: %s\n",
-                reason.toUtf8().constData());
-    std::fflush(stdout);
+    qCWarning(log::keychain, "secure credential store unavailable, clouds stay disconnected: %s",
+              qUtf8Printable(reason));
 }
 
 QCoro::Task<CredentialStore::ReadResult> CredentialStore::readSecure(const QString &key)

@@ -12,7 +12,6 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "data/app_db.h"
@@ -23,6 +22,8 @@
 #include "sync/sync_worker.h"
 #include "util/dir_walk.h"
 #include "util/files.h"
+#include "util/sqlite.h"
+#include "util/log.h"
 
 namespace quillon {
 
@@ -884,8 +885,7 @@ void SyncManager::finish(const SyncActivityPtr &record, SyncStatus status)
 
 void SyncManager::log(const QString &line) const
 {
-    std::printf("[sync] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    qCInfo(log::sync).noquote() << line;
 }
 
 } // namespace quillon
