@@ -3,7 +3,8 @@
 #   - core (util, data, sync, state, services) never includes the interface folders;
 #   - widgets never include screens or the entry (main);
 #   - the interface (theme, widgets, screens, l10n, main) reaches the library only through
-#     AppState: it may include state/*, the record types (data/models.h, data/note_text.h),
+#     AppState: it may include state/*, the record types (data/models.h, data/note_text.h,
+#     data/history_event.h),
 #     the sync value types (sync/conflict_choice.h, sync/sync_activity.h) and util/*, but no
 #     repository, service, storage, sync engine, lock or SQLite header.
 # Input: SOURCE_DIR (src/app), STAMP (touched when every rule holds).
@@ -11,25 +12,9 @@ cmake_minimum_required(VERSION 3.25)
 set(core_dirs util data sync state services)
 set(ui_dirs theme widgets screens l10n main)
 set(ui_may_include
-    "data/models.h" "data/note_text.h"
+    "data/models.h" "data/note_text.h" "data/history_event.h"
     "sync/conflict_choice.h" "sync/sync_activity.h")
 set(ui_may_not_include "util/async_lock.h" "util/sqlite.h" "util/dir_walk.h")
-
-# Includes that predate these rules, being moved behind AppState. This list only shrinks.
-set(known_debts
-    "screens/history_screen.cpp|data/notes_repo.h"
-    "screens/history_screen.h|data/history_service.h"
-    "screens/note_editor_screen.cpp|data/folders_repo.h"
-    "screens/note_editor_screen.cpp|data/history_service.h"
-    "screens/note_editor_screen.cpp|data/library_storage.h"
-    "screens/note_editor_screen.cpp|data/notes_repo.h"
-    "screens/notes_list_screen.cpp|data/folders_repo.h"
-    "screens/notes_list_screen.cpp|data/library_storage.h"
-    "screens/notes_list_screen.cpp|data/notes_repo.h"
-    "screens/notes_list_screen.cpp|util/async_lock.h"
-    "screens/sync_screen.cpp|sync/sync_manager.h"
-    "screens/trash_screen.cpp|data/library_storage.h"
-    "screens/trash_screen.cpp|data/notes_repo.h")
 
 set(errors "")
 function(includes_of file out)
@@ -48,9 +33,6 @@ foreach(dir IN LISTS core_dirs ui_dirs)
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
     includes_of(${file} headers)
     foreach(header IN LISTS headers)
-      if("${rel}|${header}" IN_LIST known_debts)
-        continue()
-      endif()
       string(REGEX MATCH "^[a-z_]+" top "${header}")
       if(dir IN_LIST core_dirs AND top IN_LIST ui_dirs)
         string(APPEND errors "  ${rel}: core includes the interface header ${header}\n")

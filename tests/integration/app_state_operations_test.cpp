@@ -1,11 +1,18 @@
-// The state operations the notes screens call: search (index hits before title matches, each
-// note once, trashed notes left out) and note moves and copies under the sync lock.
+// The state operations the screens call: search (index hits before title matches, each note
+// once, trashed notes left out), and every change under the sync lock with its history line.
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
+#include "data/history_service.h"
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "state/app_state.h"
@@ -59,3 +66,119 @@ TEST(AppStateOperations, MovesAndCopiesNotesUnderTheSyncLock)
     EXPECT_EQ(lib.readBody(copy), QStringLiteral("travel"));
     EXPECT_FALSE(state.syncLock().isBusy());
 }
+
+namespace {
+
+// Holds the sync lock, as a sync pass does, until `released` turns true.
+QCoro::Task<void> holdUntil(const bool &released)
+{
+    while (!released) {
+        QTimer tick;
+        tick.start(2);
+        co_await tick;
+    }
+}
+
+struct Library {
+    Folder box;
+    Folder other;
+    Note note;    // in the library directory
+    Note trashed; // in the trash
+};
+
+struct LockedCase {
+    const char *name;
+    const char *action; // the history line the change leaves
+    std::function<QCoro::Task<void>(AppState &, const Library &)> start;
+    std::function<bool(AppState &, const Library &)> happened;
+};
+
+template <typename T> QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+const LockedCase kLockedCases[] = {
+    {"createNote", "create", [](AppState &s, const Library &l) { return discard(s.createNote(l.box.id)); },
+     [](AppState &s, const Library &l) { return s.notesInFolder(l.box.id).size() == 1; }},
+    {"saveNote", "edit", [](AppState &s, const Library &l) { return discard(s.saveNote(l.note, QStringLiteral("kiwi\nmore"))); },
+     [](AppState &s, const Library &l) { return s.readNoteBody(*s.noteById(l.note.id)) == QStringLiteral("kiwi\nmore"); }},
+    {"setNoteLocked", "lock", [](AppState &s, const Library &l) { return discard(s.setNoteLocked(l.note, true)); },
+     [](AppState &s, const Library &l) { return s.noteById(l.note.id)->locked; }},
+    {"moveNoteTo", "move", [](AppState &s, const Library &l) { return discard(s.moveNoteTo(l.note, l.box.id)); },
+     [](AppState &s, const Library &l) { return s.noteById(l.note.id)->folderId == l.box.id; }},
+    {"duplicateNote", "create", [](AppState &s, const Library &l) { return discard(s.duplicateNote(l.note)); },
+     [](AppState &s, const Library &) { return s.notesInFolder(std::nullopt).size() == 2; }},
+    {"trashNote", "trash", [](AppState &s, const Library &l) { return discard(s.trashNote(l.note)); },
+     [](AppState &s, const Library &l) { return s.noteById(l.note.id)->isTrashed(); }},
+    {"restoreNote", "restore", [](AppState &s, const Library &l) { return discard(s.restoreNote(l.trashed)); },
+     [](AppState &s, const Library &l) { return !s.noteById(l.trashed.id)->isTrashed(); }},
+    {"destroyNotes", "destroy", [](AppState &s, const Library &l) { return s.destroyNotes({l.trashed}); },
+     [](AppState &s, const Library &l) { return !s.noteById(l.trashed.id); }},
+    {"createFolder", "folder_create",
+     [](AppState &s, const Library &) { return discard(s.createFolder(QStringLiteral("fresh"), std::nullopt)); },
+     [](AppState &s, const Library &) { return s.childFolders(std::nullopt).size() == 3; }},
+    {"renameFolder", "folder_rename",
+     [](AppState &s, const Library &l) { return discard(s.renameFolder(l.box, QStringLiteral("crate"))); },
+     [](AppState &s, const Library &) {
+         const auto top = s.childFolders(std::nullopt);
+         return std::any_of(top.begin(), top.end(), [](const Folder &f) { return f.name == QStringLiteral("crate"); });
+     }},
+    {"moveFolder", "folder_move", [](AppState &s, const Library &l) { return discard(s.moveFolder(l.box, l.other.id)); },
+     [](AppState &s, const Library &l) { return s.childFolders(l.other.id).size() == 1; }},
+    {"deleteFolder", "folder_delete", [](AppState &s, const Library &l) { return discard(s.deleteFolder(l.other)); },
+     [](AppState &s, const Library &) { return s.childFolders(std::nullopt).size() == 1; }},
+};
+
+class LockedOperation : public ::testing::TestWithParam<LockedCase> {};
+
+} // namespace
+
+// Each change waits for a sync pass that holds the lock: started while the lock is held it
+// changes nothing; once the lock is released it happens, and the history records it.
+TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
+{
+    const LockedCase &c = GetParam();
+    QTemporaryDir dir;
+    AppDb db(dir.path() + QStringLiteral("/lib"));
+    AppState state(db);
+    test::run(state.bootstrap());
+    Library l;
+    l.box = test::run(state.createFolder(QStringLiteral("box"), std::nullopt));
+    l.other = test::run(state.createFolder(QStringLiteral("other"), std::nullopt));
+    l.note = test::run(state.createNote(std::nullopt));
+    l.note = test::run(state.saveNote(l.note, QStringLiteral("plum")));
+    l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
+    const size_t logged = state.historyPage().size();
+
+    bool released = false;
+    auto pass = state.syncLock().synchronized([&released] { return holdUntil(released); });
+    std::exception_ptr error;
+    bool finished = false;
+    // Named: the coroutine keeps a pointer to its closure.
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            auto started = c.start(state, l);
+            co_await std::move(started);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    };
+    auto operation = body();
+    QTest::qWait(50);
+    EXPECT_FALSE(finished) << c.name << " ran while a sync pass held the lock";
+    EXPECT_FALSE(c.happened(state, l)) << c.name << " changed the library while a sync pass held the lock";
+    EXPECT_EQ(state.historyPage().size(), logged) << c.name;
+
+    released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000)) << c.name;
+    ASSERT_FALSE(error) << c.name;
+    EXPECT_TRUE(c.happened(state, l)) << c.name;
+    const auto events = state.historyPage();
+    ASSERT_GT(events.size(), logged) << c.name << " left no line in the history";
+    EXPECT_EQ(events.front().action, QString::fromLatin1(c.action)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AppStateOperations, LockedOperation, ::testing::ValuesIn(kLockedCases),
+                         [](const auto &info) { return std::string(info.param.name); });

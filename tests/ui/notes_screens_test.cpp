@@ -536,7 +536,7 @@ TEST_F(NotesScreensTest, AFailedSaveKeepsTheTextAndSaysSo)
     writeFile(lib().libraryRoot() + QStringLiteral("/box"), "not a directory");
     editor->sourceField()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->sourceField(), QStringLiteral(" more"));
-    EXPECT_FALSE(editor->save());
+    EXPECT_FALSE(test::run(editor->save()));
     EXPECT_EQ(editor->sourceText(), QStringLiteral("draft more"));
     ASSERT_NE(Snackbar::current(editor), nullptr);
     EXPECT_FALSE(Snackbar::current(editor)->message().isEmpty());
@@ -704,10 +704,10 @@ TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
     editor->switchView(); // to the source view
     QTest::keyClicks(editor->sourceField(), QStringLiteral("fresh idea"));
-    ASSERT_TRUE(editor->save());
+    ASSERT_TRUE(test::run(editor->save()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("fresh idea")}; }));
 
-    editor->move();
+    editor->moveToFolder();
     auto *dialog = waitForChild<MoveDialog>(&window);
     ASSERT_NE(dialog, nullptr);
     dialog->choose(dest.id);

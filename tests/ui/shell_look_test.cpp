@@ -75,7 +75,7 @@ TEST_P(ShellLook, HomeShellLayouts)
         NavigationBar *bar = shell.splitView() ? shell.splitView()->sectionTabs() : shell.bottomBar();
         ASSERT_NE(bar, nullptr);
         if (size.width() < 900)
-            Snackbar::show(&shell, QStringLiteral("Note moved to the trash"), QStringLiteral("Undo"));
+            Snackbar::showMessage(&shell, QStringLiteral("Note moved to the trash"), QStringLiteral("Undo"));
         const QImage img =
             render(shell, QStringLiteral("home-%1x%2-%3").arg(size.width()).arg(size.height()).arg(suffix()));
         const QPoint barTop = bar->mapTo(&shell, QPoint(2, 2));

@@ -68,7 +68,8 @@ protected:
 
     std::unique_ptr<SyncScreen> open()
     {
-        auto screen = std::make_unique<SyncScreen>(sync, [this] { return manual(); });
+        auto screen = std::make_unique<SyncScreen>(sync.running(), [this] { return manual(); });
+        QObject::connect(&sync, &SyncManager::activity, screen.get(), &SyncScreen::addActivity);
         screen->resize(480, 640);
         screen->show();
         return screen;

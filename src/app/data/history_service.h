@@ -13,30 +13,17 @@
 #include <vector>
 
 #include "data/app_db.h"
+#include "data/history_event.h"
 #include "data/side_database.h"
 
 namespace quillon {
 
 class CloudStorage;
 
-// One row of the events table. A NULL column reads as "".
-struct HistoryEvent {
-    int64_t ts = 0; // ms since the Unix epoch
-    QString action; // "create", "edit", …, "folder_create", …
-    std::optional<QString> noteId; // none for folder events
-    QString title;
-    QString folderPath; // library-relative, "" for the library directory
-    QString snippet;
-
-    // Names beginning with "folder_" are folder events; all others are note events.
-    bool isFolderEvent() const { return action.startsWith(QStringLiteral("folder_")); }
-    bool operator==(const HistoryEvent &) const = default;
-};
-
 class HistoryService {
 public:
     static constexpr int kSchemaVersion = 1;
-    static constexpr int kPageSize = 50;
+    static constexpr int kPageSize = kHistoryPageSize;
 
     // The library root comes from db; it is opened on first use if it is not open yet.
     explicit HistoryService(AppDb &db);

@@ -136,11 +136,7 @@ public:
     // What an editor that loaded loadedText for the note finds on disk before it saves: the
     // file as loaded (the row may name a new path), a changed file (its text), or a note gone
     // from the library or moved to the trash meanwhile.
-    struct DiskState {
-        enum Kind { asLoaded, changed, gone } kind = asLoaded;
-        std::optional<Note> note; // the current row, when there is one
-        QString text;             // the file's text when changed
-    };
+    using DiskState = NoteDiskState;
     DiskState diskState(const QString &noteId, const QString &loadedText);
 
     // Paths.

@@ -61,4 +61,12 @@ struct Attachment {
     bool operator==(const Attachment &) const = default;
 };
 
+// What a note's file holds compared with the text an editor loaded: the same, another text
+// (someone else wrote it), or no note any more (trashed, deleted, file gone).
+struct NoteDiskState {
+    enum Kind { asLoaded, changed, gone } kind = asLoaded;
+    std::optional<Note> note; // the current row, when there is one
+    QString text;             // the file's text when changed
+};
+
 } // namespace quillon

@@ -17,11 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
 #include "state/app_state.h"
+#include "util/detached.h"
 #include "util/errors.h"
 #include "util/time_format.h"
 #include "widgets/dialog_await.h"
@@ -208,7 +208,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
     calendar_->setProperty("variant", QStringLiteral("icon"));
     calendar_->setAutoRaise(true);
     calendar_->setIconSize(QSize(24, 24));
-    connect(calendar_, &QToolButton::clicked, this, [this] { pickDay(); });
+    connect(calendar_, &QToolButton::clicked, this, [this] { startDetached(pickDay(), log::task, "pickDay"); });
     barLayout->addWidget(calendar_);
     layout->addWidget(bar);
 
@@ -297,14 +297,14 @@ void HistoryScreen::reload(std::optional<int64_t> anchor)
     body_->setCurrentIndex(0);
     std::vector<HistoryEvent> page;
     try {
-        page = state_.history().page(anchor);
+        page = state_.historyPage(anchor);
     } catch (...) {
         // The indicator stays: there is nothing trustworthy to show.
         qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
         return;
     }
     events_ = std::move(page);
-    hasMore_ = events_.size() >= size_t(HistoryService::kPageSize);
+    hasMore_ = events_.size() >= size_t(kHistoryPageSize);
     loading_ = false;
     showEvents(false, 0);
     body_->setCurrentWidget(pull_);
@@ -318,14 +318,14 @@ void HistoryScreen::loadMore()
     loadingMore_ = true;
     std::vector<HistoryEvent> page;
     try {
-        page = state_.history().page(events_.back().ts);
+        page = state_.historyPage(events_.back().ts);
     } catch (...) {
         qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
         return; // loadingMore stays set: no further page is fetched
     }
     const size_t from = events_.size();
     events_.insert(events_.end(), page.begin(), page.end());
-    hasMore_ = page.size() >= size_t(HistoryService::kPageSize);
+    hasMore_ = page.size() >= size_t(kHistoryPageSize);
     loadingMore_ = false;
     showEvents(true, from);
 }
@@ -413,9 +413,9 @@ QCoro::Task<void> HistoryScreen::pickDay()
 {
     std::set<int64_t> days;
     try {
-        days = state_.history().daysWithEvents();
+        days = state_.historyDays();
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
         co_return;
     }
     if (days.empty())
@@ -440,12 +440,12 @@ void HistoryScreen::openNote(const HistoryEvent &event)
     std::optional<Note> note;
     try {
         if (event.noteId)
-            note = state_.notes().byId(*event.noteId);
+            note = state_.noteById(*event.noteId);
     } catch (...) {
         note.reset();
     }
     if (!note || note->isTrashed()) {
-        Snackbar::show(this, AppL10n::of().historyNoteGone());
+        Snackbar::showMessage(this, AppL10n::of().historyNoteGone());
         return;
     }
     if (onOpenNote_) {

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "data/history_service.h"
+#include "data/history_event.h"
 #include "data/models.h"
 
 class QListWidget;

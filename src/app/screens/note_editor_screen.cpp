@@ -20,13 +20,10 @@
 #include <QVBoxLayout>
 
 
-#include "data/folders_repo.h"
-#include "data/history_service.h"
-#include "data/library_storage.h"
-#include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "state/app_state.h"
+#include "util/detached.h"
 #include "util/errors.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/conflict_dialog.h"
@@ -92,7 +89,9 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
     QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
 }
 
-NoteEditorScreen::~NoteEditorScreen()
+NoteEditorScreen::~NoteEditorScreen() { saveOnClose(); }
+
+void NoteEditorScreen::saveOnClose()
 {
     // Saving happens while the page is still whole: on leaving (close), when it is hidden or
     // popped (hideEvent) and when the application quits. A destructor runs when the services
@@ -133,7 +132,7 @@ void NoteEditorScreen::buildUi()
         backButton_->setAutoRaise(true);
         backButton_->setIconSize(QSize(24, 24));
         backButton_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-        connect(backButton_, &QToolButton::clicked, this, [this] { close(); });
+        connect(backButton_, &QToolButton::clicked, this, [this] { closeScreen(); });
         barLayout->addWidget(backButton_);
     }
     lockMark_ = new QLabel(bar);
@@ -164,7 +163,7 @@ void NoteEditorScreen::buildUi()
     lockButton_->setAutoRaise(true);
     lockButton_->setIconSize(QSize(24, 24));
     lockButton_->setEnabled(false);
-    connect(lockButton_, &QToolButton::clicked, this, [this] { toggleLock(); });
+    connect(lockButton_, &QToolButton::clicked, this, [this] { startDetached(toggleLock(), log::task, "toggleLock"); });
     barLayout->addWidget(lockButton_);
     menuButton_ = new QToolButton(bar);
     menuButton_->setObjectName(QStringLiteral("noteMenuButton"));
@@ -457,7 +456,7 @@ void NoteEditorScreen::editDrawing(int, const QString &path)
     try {
         svg = QString::fromUtf8(files::readAll(path));
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
         return;
     }
     QPointer<NoteEditorScreen> self(this);
@@ -468,7 +467,7 @@ void NoteEditorScreen::editDrawing(int, const QString &path)
             files::writeAtomic(path, result->toUtf8());
         } catch (...) {
             if (self)
-                Snackbar::show(self, currentExceptionText());
+                Snackbar::showMessage(self, currentExceptionText());
             return;
         }
         if (self && self->wysiwyg_)
@@ -499,17 +498,17 @@ void NoteEditorScreen::load()
 {
     std::optional<Note> note;
     try {
-        note = state_.notes().byId(noteId_);
+        note = state_.noteById(noteId_);
     } catch (...) {
         qCWarning(log::editor, "%s", qUtf8Printable(currentExceptionText()));
     }
     if (!note || note->isTrashed()) {
-        close();
+        closeScreen();
         return;
     }
     QString body;
     try {
-        body = state_.library().readBody(*note);
+        body = state_.readNoteBody(*note);
     } catch (...) {
         // An unreadable file opens empty; nothing is written back unless the user types.
         body.clear();
@@ -521,26 +520,15 @@ void NoteEditorScreen::load()
     setWysiwyg(stateFromMarkdown(body, noteDir()));
     showNote();
     source_->setFocus();
-    try {
-        state_.history().log(QStringLiteral("open"), note->title, note->id, state_.library().relDir(note->filePath));
-    } catch (...) {
-        qCWarning(log::editor, "could not log open: %s", qUtf8Printable(currentExceptionText()));
-    }
+    state_.noteOpened(*note);
     Q_EMIT loaded();
 }
 
 void NoteEditorScreen::saveWithoutAsking(const QString &text)
 {
-    LibraryStorage &library = state_.library();
-    const LibraryStorage::DiskState disk = library.diskState(note_->id, savedText_);
-    if (disk.kind == LibraryStorage::DiskState::gone) {
-        note_ = library.createNote(note_->folderId, text);
-    } else if (disk.kind == LibraryStorage::DiskState::changed) {
-        library.addConflictCopy(disk.note->filePath, text.toUtf8(), QDateTime::currentMSecsSinceEpoch());
-        note_ = disk.note;
-    } else {
-        note_ = library.saveBody(*disk.note, text);
-    }
+    // A file changed meanwhile keeps its text and the editor's goes into a conflict copy.
+    const NoteDiskState disk = state_.saveEditorText(*note_, savedText_, text, NoteDiskState::changed);
+    note_ = disk.note;
     savedText_ = text;
     if (onChanged_)
         onChanged_();
@@ -553,11 +541,11 @@ void NoteEditorScreen::onFilesChanged(const QStringList &absolutePaths)
     if (textToSave() != savedText_)
         return; // unsaved edits: the next save asks
     try {
-        const LibraryStorage::DiskState disk = state_.library().diskState(note_->id, savedText_);
-        if (disk.kind == LibraryStorage::DiskState::gone)
+        const NoteDiskState disk = state_.noteDiskState(note_->id, savedText_);
+        if (disk.kind == NoteDiskState::gone)
             return; // an edit typed from now on is saved as a new note
         note_ = disk.note;
-        if (disk.kind == LibraryStorage::DiskState::changed) {
+        if (disk.kind == NoteDiskState::changed) {
             source_->setPlainText(disk.text);
             savedText_ = disk.text;
             // The WYSIWYG document follows the text sync brought in.
@@ -575,10 +563,7 @@ QCoro::Task<void> NoteEditorScreen::resolveChangedFile(QString fileText)
 {
     askingAboutFile_ = true;
     QPointer<NoteEditorScreen> self(this);
-    const QString path = state_.library().relDir(note_->filePath).isEmpty()
-                             ? QFileInfo(note_->filePath).fileName()
-                             : state_.library().relDir(note_->filePath) + QLatin1Char('/') +
-                                   QFileInfo(note_->filePath).fileName();
+    const QString path = state_.libraryRelativePath(note_->filePath);
     const int64_t fileMs = QFileInfo(note_->filePath).lastModified().toMSecsSinceEpoch();
     const QString editorText = source_->toPlainText();
     auto asking = ConflictDialog::pickConflictVersion(this, path, QDateTime::currentMSecsSinceEpoch(), fileMs,
@@ -598,7 +583,7 @@ QCoro::Task<void> NoteEditorScreen::resolveChangedFile(QString fileText)
             // No answer could be had: both texts stay.
             saveWithoutAsking(source_->toPlainText());
         } else if (*choice == ConflictChoice::useLocal) {
-            note_ = state_.library().saveBody(*note_, source_->toPlainText());
+            note_ = state_.saveNoteNow(*note_, source_->toPlainText());
             savedText_ = source_->toPlainText();
             if (onChanged_)
                 onChanged_();
@@ -607,7 +592,7 @@ QCoro::Task<void> NoteEditorScreen::resolveChangedFile(QString fileText)
             savedText_ = fileText;
         }
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
     }
     showNote();
 }
@@ -620,23 +605,21 @@ bool NoteEditorScreen::save()
     if (text == savedText_)
         return true;
     try {
-        const LibraryStorage::DiskState disk = state_.library().diskState(note_->id, savedText_);
-        if (disk.kind == LibraryStorage::DiskState::changed) {
-            // Someone else wrote the file since it was loaded: the user chooses.
+        const NoteDiskState disk = state_.saveEditorText(*note_, savedText_, text, NoteDiskState::asLoaded);
+        if (disk.kind == NoteDiskState::changed) {
+            // Someone else wrote the file since it was loaded: nothing was written, the user chooses.
             note_ = disk.note;
             auto resolving = resolveChangedFile(disk.text);
             return true;
         }
-        if (disk.kind == LibraryStorage::DiskState::gone) {
+        note_ = disk.note;
+        if (disk.kind == NoteDiskState::gone) {
             // Trashed or deleted meanwhile: the text lives on as a new note.
-            note_ = state_.library().createNote(note_->folderId, text);
             noteId_ = note_->id;
-            Snackbar::show(this, QStringLiteral("The note was removed meanwhile; your text is saved as a new note"));
-        } else {
-            note_ = state_.library().saveBody(*disk.note, text);
+            Snackbar::showMessage(this, QStringLiteral("The note was removed meanwhile; your text is saved as a new note"));
         }
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
         return false;
     }
     savedText_ = text;
@@ -659,7 +642,7 @@ void NoteEditorScreen::keyPressEvent(QKeyEvent *event)
 void NoteEditorScreen::commandKey(const QKeySequence &keys)
 {
     if (keys == QKeySequence(Qt::CTRL | Qt::Key_S))
-        save();
+        save(); // reports its own failure
     else if (keys == QKeySequence(Qt::CTRL | Qt::Key_B))
         wrapSelection(QStringLiteral("**"));
     else if (keys == QKeySequence(Qt::CTRL | Qt::Key_I))
@@ -692,37 +675,39 @@ QCoro::Task<void> NoteEditorScreen::toggleLock()
 {
     if (!note_)
         co_return;
-    if (!save())
+    QPointer<NoteEditorScreen> self(this);
+    if (!save() || !self || !note_)
         co_return;
-    Note copy = *note_;
-    copy.locked = !copy.locked;
+    Note copy;
     try {
-        state_.notes().upsert(copy);
+        auto changing = state_.setNoteLocked(*note_, !note_->locked);
+        copy = co_await std::move(changing);
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        const QString error = currentExceptionText();
+        if (self)
+            Snackbar::showMessage(this, error);
         co_return;
     }
-    try {
-        state_.history().log(copy.locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
-    } catch (...) {
-        qCWarning(log::editor, "could not log lock: %s", qUtf8Printable(currentExceptionText()));
-    }
+    if (!self)
+        co_return;
     note_ = copy;
     showNote();
     if (onChanged_)
         onChanged_(); // the list shows the lock mark
 }
 
-QCoro::Task<void> NoteEditorScreen::move()
+QCoro::Task<void> NoteEditorScreen::moveToFolder()
 {
-    if (!note_ || !save())
+    if (!note_)
         co_return;
     QPointer<NoteEditorScreen> self(this);
+    if (!save() || !self || !note_)
+        co_return;
     std::vector<Folder> folders;
     try {
-        folders = state_.folders().listAll();
+        folders = state_.allFolders();
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
         co_return;
     }
     // Coroutine calls are made outside co_await expressions: GCC 12 destroys temporaries
@@ -753,27 +738,29 @@ QCoro::Task<void> NoteEditorScreen::move()
     } catch (...) {
         const QString text = currentExceptionText();
         if (self)
-            Snackbar::show(this, text);
+            Snackbar::showMessage(this, text);
     }
 }
 
 QCoro::Task<void> NoteEditorScreen::duplicate()
 {
-    if (!note_ || !save())
+    if (!note_)
         co_return;
     QPointer<NoteEditorScreen> self(this);
+    if (!save() || !self || !note_)
+        co_return;
     try {
         auto copying = state_.duplicateNote(*note_);
         const Note copy = co_await std::move(copying);
         if (!self)
             co_return;
-        Snackbar::show(this, copy.title);
+        Snackbar::showMessage(this, copy.title);
         if (onChanged_)
             onChanged_();
     } catch (...) {
         const QString text = currentExceptionText();
         if (self)
-            Snackbar::show(this, text);
+            Snackbar::showMessage(this, text);
     }
 }
 
@@ -787,11 +774,16 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
     if (!confirmed || !self || !note_)
         co_return;
     try {
-        state_.library().moveToTrash(*note_);
+        auto trashing = state_.trashNote(*note_);
+        co_await std::move(trashing);
     } catch (...) {
-        Snackbar::show(this, currentExceptionText());
+        const QString error = currentExceptionText();
+        if (self)
+            Snackbar::showMessage(this, error);
         co_return;
     }
+    if (!self)
+        co_return;
     // Edits since the last save go to the trash unwritten, as the user asked to discard it.
     savedText_ = source_->toPlainText();
     note_.reset();
@@ -799,10 +791,10 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
     if (onChanged_)
         onChanged_();
     if (self)
-        close();
+        closeScreen();
 }
 
-void NoteEditorScreen::close()
+void NoteEditorScreen::closeScreen()
 {
     // Leaving saves first; a failed save keeps the page open with the text and the message.
     if (!save())
@@ -822,11 +814,11 @@ void NoteEditorScreen::close()
 void NoteEditorScreen::runCommand(const QString &command)
 {
     if (command == QLatin1String("duplicate"))
-        duplicate();
+        startDetached(duplicate(), log::task, "duplicate");
     else if (command == QLatin1String("move"))
-        move();
+        startDetached(moveToFolder(), log::task, "moveToFolder");
     else if (command == QLatin1String("delete"))
-        deleteNote();
+        startDetached(deleteNote(), log::task, "deleteNote");
 }
 
 } // namespace quillon

@@ -45,7 +45,7 @@ public:
     // when a write failed (the text stays in the editor and a message says so).
     bool save();
     QCoro::Task<void> toggleLock();
-    QCoro::Task<void> move();
+    QCoro::Task<void> moveToFolder();
     QCoro::Task<void> duplicate();
     QCoro::Task<void> deleteNote();
     void wrapSelection(const QString &prefix, const QString &suffix = {});
@@ -99,7 +99,7 @@ private:
     void applyTheme();
     void showNote();
     void load();
-    void close();
+    void closeScreen();
     void runCommand(const QString &command);
     bool formattingAllowed() const;
     void commandKey(const QKeySequence &keys);

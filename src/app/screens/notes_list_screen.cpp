@@ -24,9 +24,6 @@
 
 #include <unordered_map>
 
-#include "data/folders_repo.h"
-#include "data/library_storage.h"
-#include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
@@ -34,7 +31,7 @@
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
 #include "state/app_state.h"
-#include "util/async_lock.h"
+#include "util/detached.h"
 #include "util/errors.h"
 #include "widgets/breadcrumbs.h"
 #include "widgets/confirm_dialog.h"
@@ -261,10 +258,10 @@ void NotesListScreen::buildUi()
     fab_->setFixedSize(56, 56);
     fab_->setIconSize(QSize(24, 24));
     fab_->setCursor(Qt::PointingHandCursor);
-    connect(fab_, &QToolButton::clicked, this, [this] { newNote(); });
+    connect(fab_, &QToolButton::clicked, this, [this] { startDetached(newNote(), log::task, "newNote"); });
 
     auto *newShortcut = new QShortcut(QKeySequence::New, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(newShortcut, &QShortcut::activated, this, [this] { newNote(); });
+    connect(newShortcut, &QShortcut::activated, this, [this] { startDetached(newNote(), log::task, "newNote"); });
     auto *findShortcut = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(findShortcut, &QShortcut::activated, this, [this] {
         search_->setFocus();
@@ -353,8 +350,8 @@ QCoro::Task<NotesListScreen::Listing> NotesListScreen::defaultListing(QString qu
         auto searching = state_.searchNotes(query);
         out.notes = co_await std::move(searching);
     } else {
-        out.folders = state_.folders().childrenOf(folderId);
-        out.notes = state_.notes().listInFolder(folderId);
+        out.folders = state_.childFolders(folderId);
+        out.notes = state_.notesInFolder(folderId);
     }
     co_return out;
 }
@@ -395,7 +392,7 @@ QCoro::Task<void> NotesListScreen::reload()
     for (const Note &n : content.notes)
         ids << n.id;
     try {
-        content.withAttachments = state_.notes().idsWithAttachments(ids);
+        content.withAttachments = state_.noteIdsWithAttachments(ids);
     } catch (...) {
         content.withAttachments.clear(); // the paper clips stay off
     }
@@ -406,7 +403,7 @@ QCoro::Task<void> NotesListScreen::reload()
             const auto [synced, dirs] = co_await std::move(asking);
             if (!latest())
                 co_return;
-            const QString root = state_.library().libraryRoot();
+            const QString root = state_.libraryRoot();
             for (const Note &n : content.notes) {
                 const auto it = synced.find(relativeKey(root, n.filePath));
                 const QFileInfo info(n.filePath);
@@ -445,7 +442,7 @@ void NotesListScreen::jumpTo(int n)
 std::vector<Folder> NotesListScreen::chainTo(const std::optional<QString> &folderId)
 {
     std::unordered_map<QString, Folder> byId;
-    for (Folder &f : state_.folders().listAll())
+    for (Folder &f : state_.allFolders())
         byId.emplace(f.id, std::move(f));
     std::vector<Folder> chain;
     std::optional<QString> id = folderId;
@@ -464,7 +461,7 @@ QCoro::Task<void> NotesListScreen::revealNote(QString noteId)
     std::optional<Note> note;
     std::vector<Folder> chain;
     try {
-        note = state_.notes().byId(noteId);
+        note = state_.noteById(noteId);
         if (!note)
             co_return;
         chain = chainTo(note->folderId);
@@ -496,7 +493,7 @@ void NotesListScreen::onStateChanged()
             QStringList shown = unreadable.mid(0, 5);
             if (unreadable.size() > shown.size())
                 shown << QStringLiteral("… and %1 more").arg(unreadable.size() - shown.size());
-            Snackbar::show(this, QStringLiteral("%1 item(s) of the library could not be read and were skipped:\n%2")
+            Snackbar::showMessage(this, QStringLiteral("%1 item(s) of the library could not be read and were skipped:\n%2")
                                      .arg(unreadable.size())
                                      .arg(shown.join(QLatin1Char('\n'))));
         }
@@ -569,15 +566,20 @@ void NotesListScreen::openNote(const Note &note)
 
 QCoro::Task<void> NotesListScreen::newNote()
 {
+    QPointer<NotesListScreen> self(this);
     std::optional<Note> note;
     try {
-        note = state_.library().createNote(currentFolderId());
+        auto creating = state_.createNote(currentFolderId());
+        note = co_await std::move(creating);
     } catch (...) {
-        showError(currentExceptionText());
+        const QString text = currentExceptionText();
+        if (self)
+            showError(text);
         co_return;
     }
+    if (!self)
+        co_return;
     if (context_.onOpenNote) {
-        QPointer<NotesListScreen> self(this);
         co_await reload();
         if (self)
             context_.onOpenNote(*note);
@@ -586,7 +588,7 @@ QCoro::Task<void> NotesListScreen::newNote()
     pushPage(new NoteEditorScreen(state_, note->id, {}, {}), [this] { reload(); });
 }
 
-void NotesListScreen::showError(const QString &text) { Snackbar::show(this, text); }
+void NotesListScreen::showError(const QString &text) { Snackbar::showMessage(this, text); }
 
 QCoro::Task<std::optional<QString>> NotesListScreen::askName(QString initial)
 {
@@ -610,11 +612,16 @@ QCoro::Task<void> NotesListScreen::newFolder()
     if (!self || !name || name->isEmpty())
         co_return;
     try {
-        state_.library().createFolder(*name, currentFolderId());
+        auto creating = state_.createFolder(*name, currentFolderId());
+        co_await std::move(creating);
     } catch (...) {
-        showError(currentExceptionText());
+        const QString text = currentExceptionText();
+        if (!self)
+            co_return;
+        showError(text);
     }
-    co_await reload();
+    if (self)
+        co_await reload();
 }
 
 QCoro::Task<void> NotesListScreen::renameCurrent()
@@ -628,9 +635,7 @@ QCoro::Task<void> NotesListScreen::renameCurrent()
     if (!self || !name || name->isEmpty() || *name == current.name)
         co_return;
     try {
-        LibraryStorage &library = state_.library();
-        auto rename = [&library, current, n = *name] { return library.renameFolder(current, n); };
-        auto renaming = state_.syncLock().synchronized(rename);
+        auto renaming = state_.renameFolder(current, *name);
         const Folder renamed = co_await std::move(renaming);
         if (!self)
             co_return;
@@ -653,7 +658,7 @@ QCoro::Task<void> NotesListScreen::moveCurrent()
     QPointer<NotesListScreen> self(this);
     std::vector<Folder> candidates;
     try {
-        candidates = MoveDialog::candidatesForFolder(state_.folders().listAll(), current);
+        candidates = MoveDialog::candidatesForFolder(state_.allFolders(), current);
     } catch (...) {
         showError(currentExceptionText());
         co_return;
@@ -673,9 +678,7 @@ QCoro::Task<void> NotesListScreen::moveCurrent()
         co_return;
     const std::optional<QString> target = choice->isEmpty() ? std::nullopt : std::optional<QString>(*choice);
     try {
-        LibraryStorage &library = state_.library();
-        auto move = [&library, current, target] { return library.moveFolder(current, target); };
-        auto moving = state_.syncLock().synchronized(move);
+        auto moving = state_.moveFolder(current, target);
         const Folder moved = co_await std::move(moving);
         if (!self)
             co_return;
@@ -701,9 +704,7 @@ QCoro::Task<void> NotesListScreen::deleteCurrent()
     if (!confirmed || !self)
         co_return;
     try {
-        LibraryStorage &library = state_.library();
-        auto remove = [&library, current] { return library.deleteFolderToTrash(current); };
-        auto removing = state_.syncLock().synchronized(remove);
+        auto removing = state_.deleteFolder(current);
         co_await std::move(removing);
         if (!self)
             co_return;
@@ -748,7 +749,7 @@ QCoro::Task<void> NotesListScreen::importPaths(QStringList paths)
     QString message = AppL10n::of().importedCount(QString::number(count));
     if (!failed.isEmpty())
         message += QStringLiteral("\n") + failed.join(QLatin1Char('\n'));
-    Snackbar::show(this, message);
+    Snackbar::showMessage(this, message);
     co_await reload();
 }
 
@@ -785,15 +786,15 @@ QCoro::Task<void> NotesListScreen::syncAndReload()
 void NotesListScreen::runCommand(const QString &command)
 {
     if (command == QLatin1String("create"))
-        newFolder();
+        startDetached(newFolder(), log::task, "newFolder");
     else if (command == QLatin1String("import"))
-        importFromMd();
+        startDetached(importFromMd(), log::task, "importFromMd");
     else if (command == QLatin1String("rename"))
-        renameCurrent();
+        startDetached(renameCurrent(), log::task, "renameCurrent");
     else if (command == QLatin1String("move"))
-        moveCurrent();
+        startDetached(moveCurrent(), log::task, "moveCurrent");
     else if (command == QLatin1String("delete"))
-        deleteCurrent();
+        startDetached(deleteCurrent(), log::task, "deleteCurrent");
     else if (command == QLatin1String("trash"))
         pushPage(new TrashScreen(state_), [this] { reload(); });
     else if (command == QLatin1String("sync")) {

@@ -15,8 +15,9 @@
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
-#include "sync/sync_manager.h"
+#include "util/detached.h"
 #include "util/errors.h"
+#include "util/log.h"
 #include "widgets/progress_spinner.h"
 
 namespace quillon {
@@ -215,12 +216,13 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 SyncScreen::SyncScreen(AppState &state, QWidget *parent)
-    : SyncScreen(state.sync(), [&state] { return state.manualSync(); }, parent)
+    : SyncScreen(state.syncRunning(), [&state] { return state.manualSync(); }, parent)
 {
+    connect(&state, &AppState::syncActivity, this, &SyncScreen::addActivity);
 }
 
-SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> manualSync, QWidget *parent)
-    : QWidget(parent), sync_(sync), manualSync_(std::move(manualSync)), busy_(sync.running()),
+SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> manualSync, QWidget *parent)
+    : QWidget(parent), manualSync_(std::move(manualSync)), busy_(runningAtStart),
       alive_(std::make_shared<bool>(true))
 {
     const AppL10n &t = AppL10n::of();
@@ -257,7 +259,7 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
     syncButton_->setIcon(syncIcon(onPrimary));
     buttonSpinner_ = new ProgressSpinner(18, Qt::white, syncButton_);
     buttonSpinner_->hide();
-    connect(syncButton_, &QPushButton::clicked, this, [this] { auto task = syncNow(); });
+    connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(syncNow(), log::sync, "sync now"); });
     syncButton_->installEventFilter(this);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(16, 8, 16, 12);
@@ -298,7 +300,6 @@ SyncScreen::SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> man
     layout->addWidget(body_, 1);
     layout->addWidget(toast_);
 
-    connect(&sync_, &SyncManager::activity, this, &SyncScreen::onActivity);
     updateBusy();
 }
 
@@ -368,7 +369,7 @@ QWidget *SyncScreen::makeRow(const SyncActivity &r) const
     return row;
 }
 
-void SyncScreen::onActivity(const SyncActivityPtr &record)
+void SyncScreen::addActivity(const SyncActivityPtr &record)
 {
     const auto it = std::find(records_.begin(), records_.end(), record);
     if (it != records_.end()) {

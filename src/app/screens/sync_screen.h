@@ -21,7 +21,6 @@ class QStackedWidget;
 namespace quillon {
 
 class AppState;
-class SyncManager;
 class ProgressSpinner;
 
 class SyncScreen : public QWidget {
@@ -29,8 +28,11 @@ class SyncScreen : public QWidget {
 public:
     static constexpr int kMaxRecords = 300;
 
-    // manualSync: the application state's manual sync; its error is shown as a transient message.
-    SyncScreen(SyncManager &sync, std::function<QCoro::Task<void>()> manualSync, QWidget *parent = nullptr);
+    // The engine's records arrive through addActivity. runningAtStart: a sync pass is under
+    // way as the screen opens. manualSync: the application state's manual sync; its error is
+    // shown as a transient message.
+    SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> manualSync, QWidget *parent = nullptr);
+    // Over the application state: its running pass, its records and its manual sync.
     explicit SyncScreen(AppState &state, QWidget *parent = nullptr);
     ~SyncScreen() override;
 
@@ -40,6 +42,9 @@ public:
 
     // "google-drive" → Google Drive; "yandex-disk" → Yandex Disk; a folder storage → its id.
     static QString cloudName(const QString &id);
+
+    // One record of the engine, new or updated in place.
+    void addActivity(const SyncActivityPtr &record);
 
 Q_SIGNALS:
     // The back arrow was pressed.
@@ -51,12 +56,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onActivity(const SyncActivityPtr &record);
     QCoro::Task<void> syncNow();
     void updateBusy();
     QWidget *makeRow(const SyncActivity &record) const;
 
-    SyncManager &sync_;
     std::function<QCoro::Task<void>()> manualSync_;
     std::vector<SyncActivityPtr> records_;
     bool busy_ = false;

@@ -10,12 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "data/library_storage.h"
-#include "data/notes_repo.h"
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "state/app_state.h"
+#include "util/detached.h"
 #include "util/errors.h"
+#include "util/log.h"
 #include "util/time_format.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/elided_label.h"
@@ -93,9 +93,9 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
     restore_ = iconButton(t.restore(), "restoreButton", bar);
     delete_ = iconButton(t.delete_(), "deleteForeverButton", bar);
     empty_ = iconButton(t.emptyTrash(), "emptyTrashButton", bar);
-    connect(restore_, &QToolButton::clicked, this, [this] { restoreSelected(); });
-    connect(delete_, &QToolButton::clicked, this, [this] { deleteSelected(); });
-    connect(empty_, &QToolButton::clicked, this, [this] { emptyTrash(); });
+    connect(restore_, &QToolButton::clicked, this, [this] { startDetached(restoreSelected(), log::task, "restoreSelected"); });
+    connect(delete_, &QToolButton::clicked, this, [this] { startDetached(deleteSelected(), log::task, "deleteSelected"); });
+    connect(empty_, &QToolButton::clicked, this, [this] { startDetached(emptyTrash(), log::task, "emptyTrash"); });
     barLayout->addWidget(restore_);
     barLayout->addWidget(delete_);
     barLayout->addWidget(empty_);
@@ -136,10 +136,10 @@ void TrashScreen::changeEvent(QEvent *event)
 void TrashScreen::reload()
 {
     try {
-        trashed_ = state_.notes().listTrashed();
+        trashed_ = state_.trashedNotes();
     } catch (...) {
         trashed_.clear();
-        Snackbar::show(this, currentExceptionText());
+        Snackbar::showMessage(this, currentExceptionText());
     }
     QStringList kept;
     for (const QString &id : selected_)
@@ -194,31 +194,44 @@ void TrashScreen::showState()
 
 QCoro::Task<void> TrashScreen::restoreSelected()
 {
+    QPointer<TrashScreen> self(this);
     for (const QString &id : QStringList(selected_)) {
         try {
-            const auto note = state_.notes().byId(id);
-            if (note)
-                state_.library().restoreFromTrash(*note);
+            const auto note = state_.noteById(id);
+            if (note) {
+                auto restoring = state_.restoreNote(*note);
+                co_await std::move(restoring);
+            }
         } catch (...) {
-            Snackbar::show(this, currentExceptionText());
+            const QString text = currentExceptionText();
+            if (self) {
+                Snackbar::showMessage(this, text);
+                reload(); // what was restored before the failure leaves the list
+            }
             co_return;
         }
+        if (!self)
+            co_return;
     }
     selected_.clear();
     reload();
 }
 
-bool TrashScreen::destroyAll(const std::vector<Note> &notes)
+QCoro::Task<bool> TrashScreen::destroyAll(std::vector<Note> notes)
 {
-    for (const Note &n : notes) {
-        try {
-            state_.library().destroyNote(n);
-        } catch (...) {
-            Snackbar::show(this, currentExceptionText());
-            return false;
+    QPointer<TrashScreen> self(this);
+    try {
+        auto destroying = state_.destroyNotes(std::move(notes));
+        co_await std::move(destroying);
+    } catch (...) {
+        const QString text = currentExceptionText();
+        if (self) {
+            Snackbar::showMessage(this, text);
+            reload();
         }
+        co_return false;
     }
-    return true;
+    co_return bool(self);
 }
 
 QCoro::Task<void> TrashScreen::deleteSelected()
@@ -233,7 +246,8 @@ QCoro::Task<void> TrashScreen::deleteSelected()
         for (const Note &n : trashed_)
             if (n.id == id)
                 notes.push_back(n);
-    if (!destroyAll(notes))
+    auto destroying = destroyAll(std::move(notes));
+    if (!co_await std::move(destroying))
         co_return;
     selected_.clear();
     reload();
@@ -246,7 +260,8 @@ QCoro::Task<void> TrashScreen::emptyTrash()
     const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
-    if (!destroyAll(trashed_))
+    auto destroying = destroyAll(trashed_);
+    if (!co_await std::move(destroying))
         co_return;
     selected_.clear();
     reload();

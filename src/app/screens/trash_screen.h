@@ -47,7 +47,9 @@ private:
     void applyTheme();
     void showState();
     // Destroys notes one after the other; stops at the first failure. Answers success.
-    bool destroyAll(const std::vector<Note> &notes);
+    // Destroys the notes under the sync lock; false (and the error shown) when one fails or
+    // the screen went away meanwhile.
+    QCoro::Task<bool> destroyAll(std::vector<Note> notes);
 
     AppState &state_;
     std::vector<Note> trashed_;

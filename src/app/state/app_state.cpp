@@ -125,6 +125,7 @@ QCoro::Task<void> AppState::launch()
             }
         });
         connect(sync_.get(), &SyncManager::notesChanged, this, &AppState::notesChangedBySync);
+        connect(sync_.get(), &SyncManager::activity, this, &AppState::syncActivity);
     }
     // 3. The library database; this also fixes the library root.
     db_.open();
@@ -281,6 +282,8 @@ QCoro::Task<void> AppState::manualSync()
         prefs_->setInt(QStringLiteral("last_sync_at"), *lastSyncAt_);
     notifyListeners();
 }
+
+bool AppState::syncRunning() const { return sync_ && sync_->running(); }
 
 QCoro::Task<void> AppState::syncOnLaunch()
 {

@@ -16,10 +16,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <set>
+
 #include "data/app_db.h"
+#include "data/history_event.h"
 #include "data/models.h"
 #include "sync/conflict_choice.h"
 #include "sync/sync_manager.h"
+#include "sync/sync_activity.h"
 
 namespace quillon {
 
@@ -99,6 +103,8 @@ public:
     // One sync pass (none when a pass is running), then last_sync_at := now and notify.
     // The pass's first error propagates and nothing after it runs.
     QCoro::Task<void> manualSync();
+    // A sync pass is under way.
+    bool syncRunning() const;
 
     // The interactive chooser for notes changed on both sides; the home shell registers it
     // while it is on screen and clears it only if the slot still holds its own.
@@ -126,7 +132,59 @@ public:
     // "sync_delete_limit_percent".
     MassDeleteLimit massDeleteLimit() const { return deleteLimit_; }
     void setMassDeleteLimit(MassDeleteLimit limit);
-    // Operations the screens call.
+    // Operations the screens call: the screens' one way into the library. Reads are short
+    // statements on the calling thread. Every change takes the sync lock, so it never overlaps
+    // a sync pass, and leaves its line in the history log (the storage logs its own
+    // operations; the rest are logged here).
+
+    // Reads.
+    std::vector<Folder> childFolders(const std::optional<QString> &parentId) const;
+    std::vector<Folder> allFolders() const;
+    std::vector<Note> notesInFolder(const std::optional<QString> &folderId) const;
+    std::vector<Note> trashedNotes() const;
+    std::optional<Note> noteById(const QString &id) const;
+    QSet<QString> noteIdsWithAttachments(const QStringList &ids) const;
+    QString libraryRoot() const;
+    // The note's text; throws when the file cannot be read.
+    QString readNoteBody(const Note &note) const;
+    // A page of the history log, newest first, before `before` (ms) when given.
+    std::vector<HistoryEvent> historyPage(std::optional<int64_t> before = std::nullopt) const;
+    // Local midnights (ms) of the days that hold events.
+    std::set<int64_t> historyDays() const;
+    // Logs "open" for a note the user opened; a failure is logged, never thrown.
+    void noteOpened(const Note &note);
+
+    // Changes.
+    QCoro::Task<Note> createNote(std::optional<QString> folderId);
+    QCoro::Task<Note> saveNote(Note note, QString text);
+    // The editor's last save when it closes or the application quits: written at once, without
+    // waiting for a running sync pass, because no event loop may be left to wait in and the
+    // text must not be lost. The engine notices a file that changed during its pass.
+    Note saveNoteNow(const Note &note, const QString &text);
+    // The editor's view of a note's file against the text it loaded.
+    NoteDiskState noteDiskState(const QString &noteId, const QString &loadedText) const;
+    // The editor's save, written at once (see saveNoteNow): over the note while its file
+    // still holds loadedText (kind asLoaded, note: the saved row); as a new note in the same
+    // folder when the note is gone (kind gone, note: the new one). When someone else changed
+    // the file, either nothing is written and the file's text is answered (keepBoth false: the
+    // editor asks which stays), or the text goes into a conflict copy beside the file
+    // (keepBoth true: no one can be asked). Throws when the write fails.
+    NoteDiskState saveEditorText(const Note &note, const QString &loadedText, const QString &text, bool keepBoth);
+    // The path of a file relative to the library directory.
+    QString libraryRelativePath(const QString &absolutePath) const;
+    // Locks or unlocks a note and logs "lock"/"unlock".
+    QCoro::Task<Note> setNoteLocked(Note note, bool locked);
+    QCoro::Task<Note> trashNote(Note note);
+    QCoro::Task<Note> restoreNote(Note note);
+    // Deletes trashed notes for good, in order; stops at the first failure, which propagates.
+    QCoro::Task<void> destroyNotes(std::vector<Note> notes);
+    QCoro::Task<Note> importMarkdownFile(QString path, std::optional<QString> folderId);
+    QCoro::Task<Folder> createFolder(QString name, std::optional<QString> parentId);
+    QCoro::Task<Folder> renameFolder(Folder folder, QString name);
+    QCoro::Task<Folder> moveFolder(Folder folder, std::optional<QString> targetId);
+    // Moves the folder's notes to the trash and deletes it; answers how many notes went.
+    QCoro::Task<int> deleteFolder(Folder folder);
+
     // Index hits (most recently updated first) followed by title, first-line and tag matches
     // not already among them.
     QCoro::Task<std::vector<Note>> searchNotes(QString query);
@@ -159,6 +217,8 @@ Q_SIGNALS:
     void changed();
     // Note files a sync pass replaced, created, moved or trashed (absolute paths).
     void notesChangedBySync(QStringList absolutePaths);
+    // The sync engine's records of file transfers, new or updated in place.
+    void syncActivity(quillon::SyncActivityPtr record);
 
 protected:
     // The launch steps; bootstrap() reports what they throw.

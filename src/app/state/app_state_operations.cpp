@@ -1,17 +1,22 @@
-// The operations of AppState that screens call on the library: search, the cloud status of
-// files, and the note moves and copies that must not overlap a sync run. Kept apart from the
-// launch and the settings in app_state.cpp.
+// The operations of AppState that screens call on the library: reads, search, the cloud
+// status of files, and every change, each under the sync lock so it never overlaps a sync run.
+// Kept apart from the launch and the settings in app_state.cpp.
 #include "state/app_state.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QSet>
 
 #include "data/attachments_repo.h"
+#include "data/library_services.h"
 #include "data/library_storage.h"
 #include "data/library_worker.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "sync/sync_manager.h"
 #include "sync/sync_state_store.h"
+#include "util/errors.h"
+#include "util/log.h"
 #include "util/sqlite.h"
 
 namespace quillon {
@@ -56,6 +61,159 @@ QCoro::Task<Note> AppState::duplicateNote(Note note)
     auto copy = [this, note] { return library().duplicateNote(note, attachments()); };
     auto copying = syncLock().synchronized(copy);
     co_return co_await std::move(copying);
+}
+
+std::vector<Folder> AppState::childFolders(const std::optional<QString> &parentId) const
+{
+    return folders().childrenOf(parentId);
+}
+std::vector<Folder> AppState::allFolders() const { return folders().listAll(); }
+std::vector<Note> AppState::notesInFolder(const std::optional<QString> &folderId) const
+{
+    return notes().listInFolder(folderId);
+}
+std::vector<Note> AppState::trashedNotes() const { return notes().listTrashed(); }
+std::optional<Note> AppState::noteById(const QString &id) const { return notes().byId(id); }
+QSet<QString> AppState::noteIdsWithAttachments(const QStringList &ids) const
+{
+    return notes().idsWithAttachments(ids);
+}
+QString AppState::libraryRoot() const { return library().libraryRoot(); }
+QString AppState::readNoteBody(const Note &note) const { return library().readBody(note); }
+std::vector<HistoryEvent> AppState::historyPage(std::optional<int64_t> before) const { return history().page(before); }
+std::set<int64_t> AppState::historyDays() const { return history().daysWithEvents(); }
+
+void AppState::noteOpened(const Note &note)
+{
+    try {
+        history().log(QStringLiteral("open"), note.title, note.id, library().relDir(note.filePath));
+    } catch (...) {
+        qCWarning(log::history, "could not log open: %s", qUtf8Printable(currentExceptionText()));
+    }
+}
+
+// Each change runs its storage call under the sync lock. The callable is a named local and the
+// task is awaited from a named local: GCC 12 destroys temporaries of a co_await
+// full-expression twice.
+QCoro::Task<Note> AppState::createNote(std::optional<QString> folderId)
+{
+    auto create = [this, folderId] { return library().createNote(folderId); };
+    auto creating = syncLock().synchronized(create);
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<Note> AppState::saveNote(Note note, QString text)
+{
+    auto save = [this, note, text] { return library().saveBody(note, text); };
+    auto saving = syncLock().synchronized(save);
+    co_return co_await std::move(saving);
+}
+
+NoteDiskState AppState::noteDiskState(const QString &noteId, const QString &loadedText) const
+{
+    return library().diskState(noteId, loadedText);
+}
+
+NoteDiskState AppState::saveEditorText(const Note &note, const QString &loadedText, const QString &text, bool keepBoth)
+{
+    NoteDiskState disk = library().diskState(note.id, loadedText);
+    switch (disk.kind) {
+    case NoteDiskState::gone:
+        disk.note = library().createNote(note.folderId, text);
+        break;
+    case NoteDiskState::changed:
+        if (keepBoth)
+            library().addConflictCopy(disk.note->filePath, text.toUtf8(), QDateTime::currentMSecsSinceEpoch());
+        break;
+    case NoteDiskState::asLoaded:
+        disk.note = library().saveBody(*disk.note, text);
+        break;
+    }
+    return disk;
+}
+
+QString AppState::libraryRelativePath(const QString &absolutePath) const
+{
+    return QDir(library().libraryRoot()).relativeFilePath(absolutePath);
+}
+
+Note AppState::saveNoteNow(const Note &note, const QString &text) { return library().saveBody(note, text); }
+
+QCoro::Task<Note> AppState::setNoteLocked(Note note, bool locked)
+{
+    auto change = [this, note, locked] {
+        Note copy = note;
+        copy.locked = locked;
+        notes().upsert(copy);
+        try {
+            history().log(locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
+        } catch (...) {
+            // The lock itself is stored; only its line in the log is missing.
+            qCWarning(log::history, "could not log lock: %s", qUtf8Printable(currentExceptionText()));
+        }
+        return copy;
+    };
+    auto changing = syncLock().synchronized(change);
+    co_return co_await std::move(changing);
+}
+
+QCoro::Task<Note> AppState::trashNote(Note note)
+{
+    auto trash = [this, note] { return library().moveToTrash(note); };
+    auto trashing = syncLock().synchronized(trash);
+    co_return co_await std::move(trashing);
+}
+
+QCoro::Task<Note> AppState::restoreNote(Note note)
+{
+    auto restore = [this, note] { return library().restoreFromTrash(note); };
+    auto restoring = syncLock().synchronized(restore);
+    co_return co_await std::move(restoring);
+}
+
+QCoro::Task<void> AppState::destroyNotes(std::vector<Note> notes)
+{
+    auto destroy = [this, notes] {
+        for (const Note &n : notes)
+            library().destroyNote(n);
+    };
+    auto destroying = syncLock().synchronized(destroy);
+    co_await std::move(destroying);
+}
+
+QCoro::Task<Note> AppState::importMarkdownFile(QString path, std::optional<QString> folderId)
+{
+    auto import = [this, path, folderId] { return library().importMarkdownFile(path, folderId); };
+    auto importing = syncLock().synchronized(import);
+    co_return co_await std::move(importing);
+}
+
+QCoro::Task<Folder> AppState::createFolder(QString name, std::optional<QString> parentId)
+{
+    auto create = [this, name, parentId] { return library().createFolder(name, parentId); };
+    auto creating = syncLock().synchronized(create);
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<Folder> AppState::renameFolder(Folder folder, QString name)
+{
+    auto rename = [this, folder, name] { return library().renameFolder(folder, name); };
+    auto renaming = syncLock().synchronized(rename);
+    co_return co_await std::move(renaming);
+}
+
+QCoro::Task<Folder> AppState::moveFolder(Folder folder, std::optional<QString> targetId)
+{
+    auto move = [this, folder, targetId] { return library().moveFolder(folder, targetId); };
+    auto moving = syncLock().synchronized(move);
+    co_return co_await std::move(moving);
+}
+
+QCoro::Task<int> AppState::deleteFolder(Folder folder)
+{
+    auto remove = [this, folder] { return library().deleteFolderToTrash(folder); };
+    auto removing = syncLock().synchronized(remove);
+    co_return co_await std::move(removing);
 }
 
 } // namespace quillon

@@ -31,7 +31,7 @@ int bottomInset(QWidget *window)
 }
 } // namespace
 
-Snackbar *Snackbar::show(QWidget *context, const QString &message, const QString &actionLabel,
+Snackbar *Snackbar::showMessage(QWidget *context, const QString &message, const QString &actionLabel,
                          std::function<void()> action)
 {
     QWidget *window = context->window();

@@ -1,6 +1,6 @@
 #pragma once
 // Transient messages: a Material 3 snackbar at the bottom of the window that hides itself
-// after a few seconds. Any screen calls Snackbar::show with a widget of its window; a newer
+// after a few seconds. Any screen calls Snackbar::showMessage with a widget of its window; a newer
 // message replaces the one on screen.
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +19,7 @@ public:
 
     // Shows `message` in the window of `context`; with an action label, a text button that
     // calls `action` and closes the snackbar. Answers the snackbar (owned by the window).
-    static Snackbar *show(QWidget *context, const QString &message, const QString &actionLabel = {},
+    static Snackbar *showMessage(QWidget *context, const QString &message, const QString &actionLabel = {},
                           std::function<void()> action = {});
     // The snackbar currently shown in the window of `context`, or nullptr.
     static Snackbar *current(QWidget *context);

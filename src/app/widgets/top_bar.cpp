@@ -24,7 +24,7 @@ void TopBar::setTitle(const QString &title) { title_->setText(title); }
 
 QString TopBar::title() const { return title_->text(); }
 
-void TopBar::addAction(QWidget *action) { layout_->addWidget(action); }
+void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
 {

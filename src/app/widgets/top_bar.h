@@ -16,7 +16,7 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     // Adds a widget (usually an icon button) to the trailing side.
-    void addAction(QWidget *action);
+    void addTrailing(QWidget *action);
 
 private:
     QLabel *title_;
