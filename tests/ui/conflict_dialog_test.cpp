@@ -1,5 +1,6 @@
 // The conflict picker and the comparison it opens: buttons, times, Escape, and a picker whose
 // window goes away while it asks.
+#include <QImage>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -7,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "l10n/app_localizations.h"
 #include "support/temp_home.h"
 #include "util/errors.h"
 #include "widgets/conflict_dialog.h"
+#include "theme/material_theme.h"
 #include "widgets/diff_dialog.h"
 
 using namespace quillon;
@@ -135,3 +139,38 @@ TEST_F(ConflictDialogTest, PickerWithoutAWindowOnScreenFails)
 }
 
 } // namespace
+
+// The rows' colours reach the screen under the application's style sheet, in both schemes:
+// the removed line on the error container, the added line on the tertiary container, the
+// common line on the surface.
+TEST_F(ConflictDialogTest, DiffRowsShowTheirColoursOnScreen)
+{
+    MaterialTheme theme(0xFF4C7DF0);
+    for (const auto brightness : {ColorScheme::Brightness::light, ColorScheme::Brightness::dark}) {
+        theme.setBrightness(brightness);
+        theme.finishAnimation();
+        const ColorScheme &s = MaterialTheme::scheme();
+        DiffDialog diff(QStringLiteral("n.md"), QStringLiteral("a\nb"), QStringLiteral("a\nc"), &window);
+        diff.show();
+        auto *list = diff.findChild<QListView *>(QStringLiteral("diffList"));
+        ASSERT_NE(list, nullptr);
+        QApplication::processEvents();
+        const QImage shot = list->viewport()->grab().toImage();
+        auto colourOfRow = [&](int row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            // In the row's leading padding, left of its text.
+            return QColor(shot.pixel(QPoint(r.left() + 3, r.center().y())));
+        };
+        auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        EXPECT_TRUE(near(colourOfRow(1), s.errorContainer)) << colourOfRow(1).name().toStdString();
+        EXPECT_TRUE(near(colourOfRow(2), s.tertiaryContainer)) << colourOfRow(2).name().toStdString();
+        EXPECT_TRUE(near(colourOfRow(0), s.surface)) << colourOfRow(0).name().toStdString();
+        // QUILLON_SCREENSHOTS=DIR keeps what the user would see, for a look by eye.
+        if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS"); !dir.isEmpty())
+            diff.grab().save(dir + (brightness == ColorScheme::Brightness::light ? QStringLiteral("/diff-light.png")
+                                                                                 : QStringLiteral("/diff-dark.png")));
+    }
+}

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QVariantAnimation>
+
 #include <gtest/gtest.h>
 
 #include "theme/material_theme.h"
@@ -45,11 +47,16 @@ TEST(MaterialTheme, SeedChangeFadesToTheNewScheme)
     theme.setSeed(0xFF2E7D32); // green
     const ColorScheme after = theme.target();
     ASSERT_FALSE(after == before);
-    QTest::qWait(MaterialTheme::kAnimationMs / 2);
+    // The fade's clock is driven by the test, not by waiting: half way, then the end.
+    auto *fade = theme.findChild<QVariantAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), MaterialTheme::kAnimationMs);
+    fade->pause();
+    fade->setCurrentTime(MaterialTheme::kAnimationMs / 2);
     const ColorScheme &mid = MaterialTheme::scheme();
     EXPECT_FALSE(mid == before);
     EXPECT_FALSE(mid == after);
-    QTest::qWait(MaterialTheme::kAnimationMs + 100);
+    fade->setCurrentTime(MaterialTheme::kAnimationMs);
     EXPECT_EQ(MaterialTheme::scheme(), after);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), after.primary);
     EXPECT_TRUE(qApp->styleSheet().contains(after.primary.name()));

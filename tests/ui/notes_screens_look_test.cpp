@@ -76,16 +76,22 @@ protected:
     {
         QTest::qWait(60);
         QApplication::processEvents();
-        // Nothing visible lies outside the window.
+        // Every visible child lies wholly inside the window. Content scrolled inside a
+        // viewport is clipped by it and may be larger; the viewport itself may not.
+        auto scrolled = [w](QWidget *child) {
+            for (QWidget *p = child->parentWidget(); p && p != w; p = p->parentWidget())
+                if (p->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                    return true;
+            return false;
+        };
         for (QWidget *child : w->findChildren<QWidget *>()) {
-            if (!child->isVisibleTo(w) || child->isWindow())
+            if (!child->isVisibleTo(w) || child->isWindow() || scrolled(child))
                 continue;
             const QRect r(child->mapTo(w, QPoint(0, 0)), child->size());
-            if (qobject_cast<QListView *>(child->parentWidget()) || child->objectName() == QLatin1String("qt_scrollarea_viewport"))
-                continue;
-            EXPECT_TRUE(w->rect().adjusted(-1, -1, 1, 1).contains(r.topLeft()))
+            EXPECT_TRUE(w->rect().contains(r))
                 << what.toStdString() << ": " << child->metaObject()->className() << " "
-                << child->objectName().toStdString() << " starts outside";
+                << child->objectName().toStdString() << " at (" << r.x() << ", " << r.y() << ") " << r.width()
+                << "x" << r.height() << " leaves the " << w->width() << "x" << w->height() << " window";
         }
         if (!shotDir.isEmpty())
             w->grab().save(shotDir + QLatin1Char('/') + what + QLatin1Char('-') +

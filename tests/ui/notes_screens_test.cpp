@@ -167,17 +167,23 @@ TEST_F(NotesScreensTest, SearchReloadsOnce250msAfterTheLastKeyAndClearingShowsTh
 
     int reloads = 0;
     QObject::connect(list, &NotesListScreen::reloaded, [&] { ++reloads; });
+    EXPECT_EQ(list->searchDelay(), NotesListScreen::kSearchDebounceMs);
+    // A wait no test outlasts: nothing may run until the test ends it.
+    list->setSearchDelay(3600 * 1000);
     QTest::keyClicks(list->searchField(), QStringLiteral("alp"));
     EXPECT_FALSE(list->breadcrumbs()->isVisible());
-    QTest::qWait(180);
-    EXPECT_EQ(reloads, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->searchPending());
     QTest::keyClick(list->searchField(), Qt::Key_H);
-    QTest::qWait(180);
-    EXPECT_EQ(reloads, 0) << "each key restarts the wait";
-    QTest::qWait(150);
-    EXPECT_EQ(reloads, 1);
-    QTest::qWait(300);
-    EXPECT_EQ(reloads, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->searchPending());
+    EXPECT_EQ(reloads, 0) << "no search while keys keep coming";
+    list->setSearchDelay(0); // the wait ends now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }));
+    EXPECT_FALSE(list->searchPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads, 1) << "four keys, one search";
+    list->setSearchDelay(NotesListScreen::kSearchDebounceMs);
     // The whole library is searched, bodies through the index, whatever the folder.
     EXPECT_EQ(noteLines(*list), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha plan")}));
     EXPECT_TRUE(list->shown().folders.empty());

@@ -21,6 +21,8 @@
 #include "l10n/app_localizations.h"
 #include "screens/sync_screen.h"
 #include "support/temp_home.h"
+#include "widgets/empty_state.h"
+#include "widgets/snackbar.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
 #include "util/errors.h"
@@ -96,7 +98,7 @@ TEST_F(SyncScreenTest, ARecordIsListedOnceAndChangesInPlace)
 {
     auto screen = open();
     auto *list = screen->findChild<QListWidget *>(QStringLiteral("syncRecords"));
-    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("syncNoTasks"))->isVisible());
+    EXPECT_TRUE(screen->findChild<EmptyState *>(QStringLiteral("syncNoTasks"))->isVisible());
     auto a = record(QStringLiteral("a.md")), b = record(QStringLiteral("b.md"), SyncOp::download);
     Q_EMIT sync.activity(a);
     Q_EMIT sync.activity(b);
@@ -142,9 +144,9 @@ TEST_F(SyncScreenTest, ButtonIsDisabledWhileItsSyncRunsAndPressingItThenDoesNoth
     release = true;
     waitUntil([&] { return !screen->busy(); });
     EXPECT_TRUE(button->isEnabled());
-    auto *message = screen->findChild<QLabel *>(QStringLiteral("syncMessage"));
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), QStringLiteral("Cloud auth required: Google Drive"));
+    Snackbar *message = Snackbar::current(screen.get());
+    ASSERT_NE(message, nullptr) << "the error is shown as a snackbar";
+    EXPECT_EQ(message->message(), QStringLiteral("Cloud auth required: Google Drive"));
 }
 
 TEST_F(SyncScreenTest, OpenedDuringAPassTheButtonStaysDisabledForTheVisit)

@@ -11,7 +11,7 @@
 namespace quillon {
 
 SideDatabase::SideDatabase(AppDb &appDb, QString fileName, int schemaVersion,
-                           std::function<void(Database &)> createSchema, QLoggingCategory::CategoryFunction log,
+                           std::function<void(Database &)> createSchema, QMessageLogger::CategoryFunction log,
                            int64_t mmapBytes)
     : appDb_(appDb), fileName_(std::move(fileName)), schemaVersion_(schemaVersion),
       createSchema_(std::move(createSchema)), log_(log), mmapBytes_(mmapBytes)

@@ -27,7 +27,7 @@ public:
     // log is the category its diagnostic lines go to (log::history). mmapBytes > 0 maps
     // up to that much of the file for reads, for databases that are scanned whole.
     SideDatabase(AppDb &appDb, QString fileName, int schemaVersion, std::function<void(Database &)> createSchema,
-                 QLoggingCategory::CategoryFunction log, int64_t mmapBytes = 0);
+                 QMessageLogger::CategoryFunction log, int64_t mmapBytes = 0);
 
     // libraryRoot + "/.history/" + fileName; opens the library database first when needed
     // (that fixes the library root). Creates the directory.
@@ -61,7 +61,7 @@ private:
     QString fileName_;
     int schemaVersion_;
     std::function<void(Database &)> createSchema_;
-    QLoggingCategory::CategoryFunction log_;
+    QMessageLogger::CategoryFunction log_;
     int64_t mmapBytes_;
     std::unique_ptr<Database> connection_;
     bool uploadPending_ = false;

@@ -1,18 +1,14 @@
 #pragma once
-// The right pane of the notes section while no note is open: an outlined document icon and
-// "Pick a note", centred, in the muted on-surface colour.
-#include <QWidget>
+// The right pane of the notes section while no note is open: the empty state with a document
+// icon and "Pick a note".
+#include "widgets/empty_state.h"
 
 namespace quillon {
 
-class EmptyPane : public QWidget {
+class EmptyPane : public EmptyState {
     Q_OBJECT
 public:
     explicit EmptyPane(QWidget *parent = nullptr);
-    QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace quillon

@@ -127,6 +127,10 @@ NotesListScreen::NotesListScreen(AppState &state, NotesListContext context, QWid
 
 NotesListScreen::~NotesListScreen() { debounce_->stop(); }
 
+void NotesListScreen::setSearchDelay(int ms) { debounce_->setInterval(ms); }
+int NotesListScreen::searchDelay() const { return debounce_->interval(); }
+bool NotesListScreen::searchPending() const { return debounce_->isActive(); }
+
 void NotesListScreen::buildUi()
 {
     const AppL10n &t = AppL10n::of();

@@ -44,6 +44,11 @@ class NotesListScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSearchDebounceMs = 250;
+    // The wait between the last key in the search field and the search (tests inject theirs;
+    // changing it while a search waits restarts the wait with the new length).
+    void setSearchDelay(int ms);
+    int searchDelay() const;
+    bool searchPending() const;
 
     // What one listing found.
     struct Listing {

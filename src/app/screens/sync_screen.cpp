@@ -15,10 +15,13 @@
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "theme/material_theme.h"
 #include "util/detached.h"
 #include "util/errors.h"
 #include "util/log.h"
+#include "widgets/empty_state.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/snackbar.h"
 
 namespace quillon {
 
@@ -119,9 +122,10 @@ QPixmap statusIcon(bool ok, int size)
     return drawIcon(size, [&](QPainter &p, const QRectF &r) {
         const qreal s = r.width();
         p.setPen(Qt::NoPen);
-        p.setBrush(ok ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+        const ColorScheme &scheme = MaterialTheme::scheme();
+        p.setBrush(ok ? scheme.primary : scheme.error);
         p.drawEllipse(r);
-        QPen pen(Qt::white, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(ok ? scheme.onPrimary : scheme.onError, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         if (ok) {
             p.drawPolyline(QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.73, s * 0.36)}));
@@ -257,7 +261,7 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     syncButton_->setPalette(filled);
     syncButton_->setAutoFillBackground(true);
     syncButton_->setIcon(syncIcon(onPrimary));
-    buttonSpinner_ = new ProgressSpinner(18, Qt::white, syncButton_);
+    buttonSpinner_ = new ProgressSpinner(18, onPrimary, syncButton_);
     buttonSpinner_->hide();
     connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(syncNow(), log::sync, "sync now"); });
     syncButton_->installEventFilter(this);
@@ -273,23 +277,12 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    empty_ = new QLabel(t.syncNoTasks(), this);
+    empty_ = new EmptyState(QStringLiteral("sync"), t.syncNoTasks(), this);
     empty_->setObjectName(QStringLiteral("syncNoTasks"));
-    empty_->setAlignment(Qt::AlignCenter);
     body_ = new QStackedWidget(this);
     body_->addWidget(empty_);
     body_->addWidget(list_);
 
-    toast_ = new QLabel(this);
-    toast_->setObjectName(QStringLiteral("syncMessage"));
-    toast_->setWordWrap(true);
-    toast_->setMargin(12);
-    toast_->setAutoFillBackground(true);
-    QPalette tp = toast_->palette();
-    tp.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase).darker(400));
-    tp.setColor(QPalette::WindowText, Qt::white);
-    toast_->setPalette(tp);
-    toast_->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +291,6 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     layout->addLayout(buttonRow);
     layout->addWidget(divider(this));
     layout->addWidget(body_, 1);
-    layout->addWidget(toast_);
 
     updateBusy();
 }
@@ -414,9 +406,7 @@ QCoro::Task<void> SyncScreen::syncNow()
         co_return;
     if (!error.isEmpty()) {
         Q_EMIT message(error);
-        toast_->setText(error);
-        toast_->show();
-        QTimer::singleShot(4000, toast_, &QWidget::hide);
+        Snackbar::showMessage(this, error);
     }
     busy_ = false;
     updateBusy();

@@ -21,6 +21,7 @@ class QStackedWidget;
 namespace quillon {
 
 class AppState;
+class EmptyState;
 class ProgressSpinner;
 
 class SyncScreen : public QWidget {
@@ -65,10 +66,9 @@ private:
     bool busy_ = false;
     QPushButton *syncButton_ = nullptr;
     ProgressSpinner *buttonSpinner_ = nullptr;
-    QLabel *toast_ = nullptr;
     QStackedWidget *body_ = nullptr;
     QListWidget *list_ = nullptr;
-    QLabel *empty_ = nullptr;
+    EmptyState *empty_ = nullptr;
     std::shared_ptr<bool> alive_;
 };
 

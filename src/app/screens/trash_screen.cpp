@@ -17,6 +17,7 @@
 #include "util/errors.h"
 #include "util/log.h"
 #include "util/time_format.h"
+#include "widgets/empty_state.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
@@ -102,8 +103,7 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
     layout->addWidget(bar);
 
     body_ = new QStackedWidget(this);
-    emptyLabel_ = new QLabel(t.trashEmpty(), body_);
-    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_ = new EmptyState(QStringLiteral("delete"), t.trashEmpty(), body_);
     list_ = new QListWidget(body_);
     list_->setObjectName(QStringLiteral("trashList"));
     list_->setFrameShape(QFrame::NoFrame);
@@ -123,7 +123,6 @@ void TrashScreen::applyTheme()
     restore_->setIcon(materialIcons::icon(QStringLiteral("restore_from_trash"), c));
     delete_->setIcon(materialIcons::icon(QStringLiteral("delete_forever"), c));
     empty_->setIcon(materialIcons::icon(QStringLiteral("delete_sweep"), c));
-    emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
 }
 
 void TrashScreen::changeEvent(QEvent *event)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/models.h"
+#include "widgets/empty_state.h"
 
 class QLabel;
 class QListWidget;
@@ -38,7 +39,7 @@ public:
     QToolButton *deleteButton() const { return delete_; }
     QToolButton *emptyButton() const { return empty_; }
     QListWidget *list() const { return list_; }
-    QLabel *emptyLabel() const { return emptyLabel_; }
+    EmptyState *emptyLabel() const { return emptyLabel_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -60,7 +61,7 @@ private:
     QToolButton *empty_;
     QStackedWidget *body_;
     QListWidget *list_;
-    QLabel *emptyLabel_;
+    EmptyState *emptyLabel_;
     bool filling_ = false;
 };
 

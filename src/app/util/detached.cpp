@@ -5,7 +5,7 @@
 namespace quillon {
 
 namespace {
-QCoro::Task<void> reporting(QCoro::Task<void> task, QLoggingCategory::CategoryFunction category, QString what)
+QCoro::Task<void> reporting(QCoro::Task<void> task, QMessageLogger::CategoryFunction category, QString what)
 {
     try {
         co_await std::move(task);
@@ -15,7 +15,7 @@ QCoro::Task<void> reporting(QCoro::Task<void> task, QLoggingCategory::CategoryFu
 }
 } // namespace
 
-void startDetached(QCoro::Task<void> task, QLoggingCategory::CategoryFunction category, const char *what)
+void startDetached(QCoro::Task<void> task, QMessageLogger::CategoryFunction category, const char *what)
 {
     // The handle is dropped at once: the frame lives on until the task finishes.
     auto running = reporting(std::move(task), category, QString::fromUtf8(what));

@@ -11,6 +11,6 @@ namespace quillon {
 
 // Runs `task` to completion without an awaiter. An exception it lets escape is logged as
 // "<what>: <error text>" to `category` (a warning); nothing is rethrown.
-void startDetached(QCoro::Task<void> task, QLoggingCategory::CategoryFunction category, const char *what);
+void startDetached(QCoro::Task<void> task, QMessageLogger::CategoryFunction category, const char *what);
 
 } // namespace quillon

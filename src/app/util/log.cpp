@@ -64,4 +64,7 @@ void install()
 
 } // namespace quillon::log
 
-Q_COREAPP_STARTUP_FUNCTION(quillon::log::install)
+namespace {
+void installLogging() { quillon::log::install(); }
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(installLogging)

@@ -11,13 +11,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <QFuture>
-#include <QPromise>
-
-#include <QCoro/QCoroFuture>
-
 #include "theme/material_theme.h"
 #include "l10n/app_localizations.h"
+#include "widgets/dialog_await.h"
 
 namespace quillon {
 
@@ -161,22 +157,12 @@ bool ConfirmDialog::focusNextPrevChild(bool next)
 
 QCoro::Task<bool> confirmAction(QWidget *context, QString message, bool destructive)
 {
-    auto *dialog = new ConfirmDialog(context, message, destructive);
-    const std::shared_ptr<bool> alive = dialog->alive();
-    dialog->open();
-    // A promise rather than an awaited signal: the dialog may die with its window before it
-    // answers, and the answer (false) must still arrive.
-    auto promise = std::make_shared<QPromise<int>>();
-    QFuture<int> answer = promise->future();
-    promise->start();
-    QObject::connect(dialog, &QDialog::finished, [promise](int result) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(result);
-        promise->finish();
-    });
-    const int result = co_await answer;
-    if (!*alive)
+    // The dialog may die with its window before it answers; awaitDialog then answers
+    // Rejected, and the QPointer tells not to touch it.
+    QPointer<ConfirmDialog> dialog = new ConfirmDialog(context, message, destructive);
+    auto answering = awaitDialog(dialog);
+    const int result = co_await std::move(answering);
+    if (!dialog)
         co_return false;
     dialog->deleteLater();
     co_return result == QDialog::Accepted;

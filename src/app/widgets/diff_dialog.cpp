@@ -5,39 +5,29 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
+#include "theme/material_theme.h"
 
 namespace quillon {
 
 namespace {
 
-bool isDark(const QPalette &p) { return p.color(QPalette::Window).lightness() < 128; }
-
-// Material's baseline error and tertiary containers; the palette has no such roles.
-QColor errorContainer(const QPalette &p) { return isDark(p) ? QColor(0x93, 0x00, 0x0A) : QColor(0xFF, 0xDA, 0xD6); }
-QColor tertiaryContainer(const QPalette &p) { return isDark(p) ? QColor(0x63, 0x3B, 0x48) : QColor(0xFF, 0xD8, 0xE4); }
-
-QColor atOpacity(QColor c, double opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
-// One row per diff line; a model keeps a 20,000-line comparison cheap to show.
+// One row per diff line; a model keeps a 20,000-line comparison cheap to show. The row
+// colours come from the theme: removed lines on the error container, added lines on the
+// tertiary container, each with its own text colour.
 class DiffModel : public QAbstractListModel {
 public:
-    DiffModel(const std::vector<DiffLine> &lines, const QPalette &palette, QObject *parent)
-        : QAbstractListModel(parent), lines_(lines), removed_(atOpacity(errorContainer(palette), 0.55)),
-          added_(atOpacity(tertiaryContainer(palette), 0.55))
-    {
-    }
+    DiffModel(const std::vector<DiffLine> &lines, QObject *parent) : QAbstractListModel(parent), lines_(lines) {}
     int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(lines_.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const DiffLine &line = lines_[size_t(index.row())];
+        const ColorScheme &s = MaterialTheme::scheme();
         switch (role) {
         case Qt::DisplayRole:
             switch (line.op) {
@@ -51,10 +41,16 @@ public:
             return {};
         case Qt::BackgroundRole:
             if (line.op == DiffOp::removed)
-                return removed_;
+                return s.errorContainer;
             if (line.op == DiffOp::added)
-                return added_;
+                return s.tertiaryContainer;
             return {};
+        case Qt::ForegroundRole:
+            if (line.op == DiffOp::removed)
+                return s.onErrorContainer;
+            if (line.op == DiffOp::added)
+                return s.onTertiaryContainer;
+            return s.onSurface;
         default:
             return {};
         }
@@ -62,8 +58,35 @@ public:
 
 private:
     const std::vector<DiffLine> &lines_;
-    QColor removed_;
-    QColor added_;
+};
+
+// Paints each row itself: the application's style sheet styles list items and would hide the
+// model's row colours, which carry the meaning here.
+class DiffDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid())
+            painter->fillRect(option.rect, background.value<QColor>());
+        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        painter->setFont(option.font);
+        const QRect text = option.rect.adjusted(kPadding, 0, -kPadding, 0);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextExpandTabs,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QFontMetrics metrics(option.font);
+        return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kPadding,
+                metrics.height() + 6};
+    }
+
+private:
+    static constexpr int kPadding = 8;
 };
 
 } // namespace
@@ -101,7 +124,8 @@ DiffDialog::DiffDialog(const QString &path, const QString &localText, const QStr
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setModel(new DiffModel(lines_, palette(), list));
+    list->setModel(new DiffModel(lines_, list));
+    list->setItemDelegate(new DiffDelegate(list));
 
     auto *content = new QWidget(this);
     content->setFixedSize(640, 480);

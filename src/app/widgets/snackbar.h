@@ -20,7 +20,7 @@ public:
     // Shows `message` in the window of `context`; with an action label, a text button that
     // calls `action` and closes the snackbar. Answers the snackbar (owned by the window).
     static Snackbar *showMessage(QWidget *context, const QString &message, const QString &actionLabel = {},
-                          std::function<void()> action = {});
+                                 std::function<void()> action = {});
     // The snackbar currently shown in the window of `context`, or nullptr.
     static Snackbar *current(QWidget *context);
 
