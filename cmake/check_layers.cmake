@@ -2,7 +2,7 @@
 # fails the build with the file and the include named):
 #   - core (util, data, sync, state, services) never includes the interface folders;
 #   - widgets never include screens or the entry (main);
-#   - the interface (theme, widgets, screens, l10n, main) reaches the library only through
+#   - the interface (theme, render, widgets, screens, l10n, main) reaches the library only through
 #     AppState: it may include state/*, the record types (data/models.h, data/note_text.h,
 #     data/history_event.h),
 #     the sync value types (sync/conflict_choice.h, sync/sync_activity.h) and util/*, but no
@@ -10,7 +10,7 @@
 # Input: SOURCE_DIR (src/app), STAMP (touched when every rule holds).
 cmake_minimum_required(VERSION 3.25)
 set(core_dirs util data sync state services)
-set(ui_dirs theme widgets screens l10n main)
+set(ui_dirs theme render widgets screens l10n main)
 set(ui_may_include
     "data/models.h" "data/note_text.h" "data/history_event.h"
     "sync/conflict_choice.h" "sync/sync_activity.h")

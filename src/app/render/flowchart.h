@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/color_scheme.h"
+#include "theme/color_scheme.h"
 
 class QPainter;
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <optional>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 
 namespace quillon {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "main/color_scheme.h"
+#include "theme/color_scheme.h"
 #include "util/markdown_tree.h"
 
 namespace quillon {

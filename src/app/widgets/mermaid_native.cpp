@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 
 namespace quillon {
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/mermaid_native.h"
 #include "widgets/progress_ring.h"
 

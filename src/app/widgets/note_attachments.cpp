@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "util/note_markdown_exts.h"
 #include "widgets/material_icons.h"
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "util/note_markdown_exts.h"
 #include "widgets/markdown_table.h"
 #include "widgets/markdown_text_block.h"
