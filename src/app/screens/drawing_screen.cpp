@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/top_bar.h"

@@ -6,7 +6,7 @@
 
 #include "screens/notes_split_view.h"
 #include "state/app_state.h"
-#include "sync/sync_manager.h"
+#include "sync/deletion_plan.h"
 #include "util/errors.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/navigation_stack.h"
@@ -40,7 +40,7 @@ HomeShell::HomeShell(AppState &state, SectionScreens screens, QWidget *parent)
             [self](DeletionPlan plan) -> QCoro::Task<bool> {
                 if (!self || !self->isVisible())
                     throw Error(QStringLiteral("UI is gone"));
-                const QString question = MassDeleteRefused(plan).text();
+                const QString question = describeDeletionPlan(plan);
                 co_return co_await confirmAction(self.data(), question, true);
             },
             this);

@@ -22,7 +22,7 @@
 #include "data/history_event.h"
 #include "data/models.h"
 #include "sync/conflict_choice.h"
-#include "sync/sync_manager.h"
+#include "sync/deletion_plan.h"
 #include "sync/sync_activity.h"
 
 namespace quillon {

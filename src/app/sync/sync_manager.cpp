@@ -99,18 +99,19 @@ QString canonicalOrClean(const QString &path)
 
 } // namespace
 
-MassDeleteRefused::MassDeleteRefused(const DeletionPlan &plan)
-    : Error(QStringLiteral("Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised "
+QString describeDeletionPlan(const DeletionPlan &plan)
+{
+    return QStringLiteral("Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised "
                            "notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder "
                            "is complete and these deletions are wanted, confirm them.")
                 .arg(plan.cloudId)
                 .arg(plan.total())
                 .arg(plan.known)
                 .arg(plan.inLibrary)
-                .arg(plan.inCloud)),
-      plan_(plan)
-{
+        .arg(plan.inCloud);
 }
+
+MassDeleteRefused::MassDeleteRefused(const DeletionPlan &plan) : Error(describeDeletionPlan(plan)), plan_(plan) {}
 
 // What the worker finds in the library before a pass decides anything.
 struct SyncManager::LocalTree {

@@ -13,7 +13,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/wysiwyg_codec.h"
 

@@ -7,7 +7,7 @@
 #include <QTextList>
 #include <QTextTable>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 
 namespace quillon {
 

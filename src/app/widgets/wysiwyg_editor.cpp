@@ -11,7 +11,7 @@
 #include <QTextList>
 #include <QToolButton>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/wysiwyg_block_views.h"
 #include "widgets/wysiwyg_codec.h"
