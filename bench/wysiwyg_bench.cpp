@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
 

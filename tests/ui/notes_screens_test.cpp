@@ -542,7 +542,7 @@ TEST_F(NotesScreensTest, AFailedSaveKeepsTheTextAndSaysSo)
     writeFile(lib().libraryRoot() + QStringLiteral("/box"), "not a directory");
     editor->sourceField()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->sourceField(), QStringLiteral(" more"));
-    EXPECT_FALSE(test::run(editor->save()));
+    EXPECT_FALSE(editor->save());
     EXPECT_EQ(editor->sourceText(), QStringLiteral("draft more"));
     ASSERT_NE(Snackbar::current(editor), nullptr);
     EXPECT_FALSE(Snackbar::current(editor)->message().isEmpty());
@@ -710,7 +710,7 @@ TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
     editor->switchView(); // to the source view
     QTest::keyClicks(editor->sourceField(), QStringLiteral("fresh idea"));
-    ASSERT_TRUE(test::run(editor->save()));
+    ASSERT_TRUE(editor->save());
     ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("fresh idea")}; }));
 
     editor->moveToFolder();

@@ -13,7 +13,7 @@
 
 #include "data/app_db.h"
 #include "data/library_storage.h"
-#include "main/material_theme.h"
+#include "theme/material_theme.h"
 #include "screens/drawing_screen.h"
 #include "screens/mermaid_builder_screen.h"
 #include "screens/note_editor_screen.h"

@@ -149,9 +149,9 @@ DrawingScreen::DrawingScreen(std::optional<QString> svg, std::function<void(std:
     connect(undo_, &QToolButton::clicked, this, &DrawingScreen::undo);
     connect(clear_, &QToolButton::clicked, this, &DrawingScreen::clear);
     connect(save_, &QToolButton::clicked, this, &DrawingScreen::saveDrawing);
-    bar->addAction(undo_);
-    bar->addAction(clear_);
-    bar->addAction(save_);
+    bar->addTrailing(undo_);
+    bar->addTrailing(clear_);
+    bar->addTrailing(save_);
     layout->addWidget(bar);
     // The back arrow leads the bar.
     if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))

@@ -104,7 +104,7 @@ MermaidBuilderScreen::MermaidBuilderScreen(std::optional<QString> source,
     insertButton->setObjectName(QStringLiteral("insertButton"));
     insertButton->setProperty("variant", QStringLiteral("text"));
     connect(insertButton, &QPushButton::clicked, this, &MermaidBuilderScreen::insert);
-    bar->addAction(insertButton);
+    bar->addTrailing(insertButton);
     layout->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);

@@ -89,9 +89,7 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
     QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
 }
 
-NoteEditorScreen::~NoteEditorScreen() { saveOnClose(); }
-
-void NoteEditorScreen::saveOnClose()
+NoteEditorScreen::~NoteEditorScreen()
 {
     // Saving happens while the page is still whole: on leaving (close), when it is hidden or
     // popped (hideEvent) and when the application quits. A destructor runs when the services
@@ -99,9 +97,8 @@ void NoteEditorScreen::saveOnClose()
     // The WYSIWYG editor shows the document: it goes before the document does.
     delete wysiwyg_;
     wysiwyg_ = nullptr;
-    if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_) {
+    if (note_ && !note_->locked && source_ && source_->toPlainText() != savedText_)
         qCWarning(log::editor, "%s was closed with changes that could not be saved", qUtf8Printable(note_->filePath));
-    }
 }
 
 void NoteEditorScreen::hideEvent(QHideEvent *event)
