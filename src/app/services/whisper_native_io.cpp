@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <algorithm>
 
 namespace quillon {
 
@@ -120,6 +121,7 @@ struct WhisperNative::Handle {
 struct WhisperNative::Call {
     alignas(std::atomic_ref<int32_t>::required_alignment) int32_t progress = 0;
     alignas(std::atomic_ref<int32_t>::required_alignment) int32_t second = 0;
+    std::atomic<bool> finished{false};
 };
 
 QStringList WhisperNative::libraryCandidates()
@@ -158,33 +160,27 @@ QCoro::Task<QString> WhisperNative::transcribeFile(QString wavPath)
     auto call = std::make_shared<Call>();
     running_ = call;
     // The worker holds the handle and the cells for the whole call, so neither close() nor
-    // this object's end can free them under the engine.
-    std::exception_ptr error;
-    QString text;
-    try {
-        text = co_await onWorker([handle = handle_, call, path = std::move(wavPath)]() {
-            const Api &a = api();
-            const QByteArray utf8 = path.toUtf8();
-            char *out = a.transcribe(handle->model, utf8.constData(), "auto", 0, &call->progress, &call->second);
-            if (!out)
-                throw WhisperNativeException(lastErrorText(a));
-            QString s = QString::fromUtf8(out);
-            a.freeText(out);
-            return s;
-        });
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (running_ == call)
-        running_.reset();
-    if (error)
-        std::rethrow_exception(error);
-    co_return text;
+    // the end of this object frees them under the engine. Nothing of this object is touched
+    // after the wait: it may be gone by then.
+    co_return co_await onWorker([handle = handle_, call, path = std::move(wavPath)]() {
+        struct Finished {
+            Call &call;
+            ~Finished() { call.finished.store(true, std::memory_order_release); }
+        } finished{*call};
+        const Api &a = api();
+        const QByteArray utf8 = path.toUtf8();
+        char *out = a.transcribe(handle->model, utf8.constData(), "auto", 0, &call->progress, &call->second);
+        if (!out)
+            throw WhisperNativeException(lastErrorText(a));
+        QString s = QString::fromUtf8(out);
+        a.freeText(out);
+        return s;
+    });
 }
 
 double WhisperNative::progress() const
 {
-    if (!running_)
+    if (!running_ || running_->finished.load(std::memory_order_acquire))
         return 0.0;
     const int32_t percent = std::atomic_ref<int32_t>(running_->progress).load(std::memory_order_relaxed);
     return std::clamp(percent / 100.0, 0.0, 1.0);

@@ -1,0 +1,331 @@
+#include "services/whisper.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+
+#include <algorithm>
+
+#include "services/shell_env.h"
+#include "services/wav_pad.h"
+#include "services/whisper_native_io.h"
+#include "state/preferences.h"
+#include "util/config.h"
+
+namespace quillon {
+
+namespace {
+
+// The model file's first four bytes: "ggml" read as a little-endian 32-bit number.
+constexpr char kModelMagic[4] = {'l', 'm', 'g', 'g'};
+
+QString defaultModelUrl()
+{
+    return QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/") +
+           QString::fromLatin1(Whisper::kModelFileName);
+}
+
+} // namespace
+
+Whisper &Whisper::instance()
+{
+    static Whisper *whisper = new Whisper();
+    return *whisper;
+}
+
+Whisper::Whisper(QString homeDir, Preferences *prefs, QObject *parent)
+    : QObject(parent), home_(std::move(homeDir)), prefs_(prefs)
+{
+}
+
+Whisper::~Whisper() = default;
+
+QString Whisper::join(const QString &dir, const QString &name)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+QString Whisper::homeDir()
+{
+    if (home_.isEmpty())
+        home_ = join(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), QStringLiteral("whisper"));
+    return home_;
+}
+
+Preferences *Whisper::prefs()
+{
+    if (!prefs_) {
+        ownPrefs_ = Preferences::openDefault();
+        prefs_ = ownPrefs_.get();
+    }
+    return prefs_;
+}
+
+QString Whisper::modelPath()
+{
+    if (!warmRunning_ && !warmDone_)
+        warmUp(); // runs on by itself
+    if (prefs_) {
+        const QString stored = prefs_->getString(QString::fromLatin1(kPrefKey)).value_or(QString());
+        if (!stored.isEmpty() && QFileInfo(stored).isFile())
+            return stored;
+    }
+    if (home_.isEmpty())
+        return {};
+    const QString standard = join(home_, QString::fromLatin1(kModelFileName));
+    if (QFileInfo(standard).isFile())
+        return standard;
+    // Any other model of the same format the user put there, in the file system's order.
+    QDirIterator it(home_, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = info.fileName();
+        if (info.isFile() && !info.isSymLink() && name.startsWith(QStringLiteral("ggml-")) &&
+            name.endsWith(QStringLiteral(".bin")))
+            return info.filePath();
+    }
+    return {};
+}
+
+QCoro::Task<void> Whisper::warmUp()
+{
+    if (warmRunning_ || warmDone_)
+        co_return;
+    warmRunning_ = true;
+    try {
+        homeDir();
+        prefs();
+        co_await ShellEnv::path();
+    } catch (...) {
+        // The warm-up only speeds up the first look; whatever failed is met again, and
+        // reported, where it matters.
+    }
+    warmRunning_ = false;
+    warmDone_ = true;
+    Q_EMIT changed();
+}
+
+void Whisper::set(WhisperPhase phase, double progress)
+{
+    phase_ = phase;
+    progress_ = progress;
+    message_.clear();
+    Q_EMIT changed();
+}
+
+bool Whisper::fail(const QString &text)
+{
+    phase_ = WhisperPhase::failed;
+    progress_ = 0;
+    message_ = text;
+    Q_EMIT changed();
+    return false;
+}
+
+void Whisper::setPref(const QString &path) { prefs()->setString(QString::fromLatin1(kPrefKey), path); }
+
+QCoro::Task<bool> Whisper::install()
+{
+    if (busy())
+        co_return false;
+    set(WhisperPhase::installing, -1);
+    try {
+        const QString home = homeDir();
+        if (!QDir().mkpath(home))
+            co_return fail(QStringLiteral("cannot create %1").arg(home));
+        if (modelPath().isEmpty()) {
+            set(WhisperPhase::downloadingModel, -1);
+            if (!co_await download(join(home, QString::fromLatin1(kModelFileName))))
+                co_return false;
+        }
+        const QString model = modelPath();
+        if (model.isEmpty())
+            co_return fail(QStringLiteral("no model file"));
+        setPref(model);
+        set(WhisperPhase::ready, 1);
+        co_return true;
+    } catch (const std::exception &e) {
+        co_return fail(errorText(e));
+    }
+}
+
+QCoro::Task<bool> Whisper::download(QString target)
+{
+    const QString partPath = target + QStringLiteral(".part");
+    QFile::remove(partPath);
+    QFile part(partPath);
+    // The manager lives only for this download: its end drops every open connection.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(config::value(QString::fromLatin1(kUrlSetting), defaultModelUrl())));
+    request.setRawHeader("user-agent", "Quillon");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kConnectTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    qint64 received = 0;
+    qint64 lastReport = 0;
+    QString writeError;
+    auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    auto length = [&]() -> qint64 {
+        const qint64 n = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        return n > 0 ? n : -1;
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
+        const QByteArray chunk = reply->readAll();
+        if (status() != 200 || !writeError.isEmpty())
+            return; // another status: its body is read and dropped
+        if (!part.isOpen() && !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            writeError = part.errorString();
+            reply->abort();
+            return;
+        }
+        if (part.write(chunk) != chunk.size()) {
+            writeError = part.errorString();
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        if (received - lastReport >= kProgressStep) {
+            lastReport = received;
+            const qint64 total = length() > 0 ? length() : kExpectedModelSize;
+            set(phase_, std::clamp(double(received) / double(total), 0.0, 1.0));
+        }
+    });
+    co_await qCoro(reply.get()).waitForFinished();
+
+    auto dropPart = [&] {
+        part.close();
+        QFile::remove(partPath);
+    };
+    const int code = status();
+    if (code != 0 && code != 200) {
+        dropPart();
+        co_return fail(QStringLiteral("HTTP %1").arg(code));
+    }
+    if (!writeError.isEmpty()) {
+        dropPart();
+        co_return fail(writeError);
+    }
+    if (reply->error() != QNetworkReply::NoError || code == 0) {
+        const QString text = reply->errorString();
+        dropPart();
+        co_return fail(text);
+    }
+    const qint64 total = length();
+    if (total > 0 && total != received) {
+        dropPart();
+        co_return fail(QStringLiteral("%1 / %2 bytes").arg(received).arg(total));
+    }
+    if (!part.isOpen() && !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString text = part.errorString();
+        dropPart();
+        co_return fail(text);
+    }
+    if (!part.flush()) {
+        const QString text = part.errorString();
+        dropPart();
+        co_return fail(text);
+    }
+    part.close();
+    QFile::remove(target);
+    if (!QFile::rename(partPath, target)) {
+        QFile::remove(partPath);
+        co_return fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, target));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> Whisper::installFromFile(QString source)
+{
+    if (busy())
+        co_return false;
+    set(WhisperPhase::installing, -1);
+    const QString home = homeDir();
+    if (!QDir().mkpath(home))
+        co_return fail(QStringLiteral("cannot create %1").arg(home));
+    QString name = QFileInfo(source).fileName();
+    if (!name.startsWith(QStringLiteral("ggml-")) || !name.endsWith(QStringLiteral(".bin")))
+        name = QString::fromLatin1(kModelFileName);
+    const QString target = join(home, name);
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath() && QFileInfo::exists(target)) {
+        setPref(target);
+        set(WhisperPhase::ready, 1);
+        co_return true;
+    }
+    const QString partPath = target + QStringLiteral(".part");
+    // Copied on a worker (the file is about half a gigabyte), through a partial file renamed
+    // into place, so an interrupted copy never looks like a model.
+    QFuture<QString> copy = QtConcurrent::run([source, partPath]() -> QString {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return in.errorString();
+        if (in.peek(4) != QByteArray(kModelMagic, 4))
+            return QStringLiteral("%1 is not a GGML Whisper model file").arg(source);
+        QFile::remove(partPath);
+        QFile out(partPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return out.errorString();
+        QByteArray buffer;
+        while (!in.atEnd()) {
+            buffer = in.read(4 << 20);
+            if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+                return in.errorString();
+            if (out.write(buffer) != buffer.size())
+                return out.errorString();
+        }
+        if (!out.flush())
+            return out.errorString();
+        return {};
+    });
+    const QString error = co_await copy;
+    if (!error.isEmpty()) {
+        QFile::remove(partPath);
+        co_return fail(error);
+    }
+    QFile::remove(target);
+    if (!QFile::rename(partPath, target)) {
+        QFile::remove(partPath);
+        co_return fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, target));
+    }
+    try {
+        setPref(target);
+    } catch (const std::exception &e) {
+        co_return fail(errorText(e));
+    }
+    set(WhisperPhase::ready, 1);
+    co_return true;
+}
+
+QCoro::Task<QString> Whisper::transcribe(QString recording, std::function<void(double)> onProgress)
+{
+    const QString model = modelPath();
+    if (model.isEmpty())
+        throw WhisperException(QStringLiteral("whisper is not installed"));
+    if (!QFileInfo::exists(recording))
+        throw WhisperException(QStringLiteral("no such recording: ") + recording);
+    const std::optional<QString> padded = wavWithTrailingSilence(recording);
+    QString text;
+    try {
+        text = co_await transcribeWithLibrary(model, std::move(onProgress), padded.value_or(recording));
+    } catch (const std::exception &e) {
+        if (padded)
+            QFile::remove(*padded);
+        throw WhisperException(errorText(e));
+    }
+    if (padded)
+        QFile::remove(*padded);
+    co_return text;
+}
+
+} // namespace quillon
