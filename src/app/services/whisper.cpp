@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -103,6 +104,7 @@ QCoro::Task<void> Whisper::warmUp()
     if (warmRunning_ || warmDone_)
         co_return;
     warmRunning_ = true;
+    const QPointer<Whisper> self(this);
     try {
         homeDir();
         prefs();
@@ -111,6 +113,8 @@ QCoro::Task<void> Whisper::warmUp()
         // The warm-up only speeds up the first look; whatever failed is met again, and
         // reported, where it matters.
     }
+    if (!self)
+        co_return;
     warmRunning_ = false;
     warmDone_ = true;
     Q_EMIT changed();
