@@ -30,11 +30,21 @@ std::optional<QFuture<QString>> &inFlight()
     return future;
 }
 
+QString loginShell()
+{
+    const QString shell = qEnvironmentVariable("SHELL");
+    return shell.isEmpty() ? QStringLiteral("/bin/sh") : shell;
+}
+
+// Login and interactive first (where most users set PATH), then login only.
+QStringList probeModes() { return {QStringLiteral("-lic"), QStringLiteral("-lc")}; }
+
 QCoro::Task<QString> compute()
 {
     const QString current = qEnvironmentVariable("PATH");
     const QString home = qEnvironmentVariable("HOME");
-    const QString shell = co_await ShellEnv::askShell();
+    auto asking = ShellEnv::askShell();
+    const QString shell = co_await std::move(asking);
     co_return ShellEnv::merge(ShellEnv::knownDirs(home), current, shell);
 }
 
@@ -42,7 +52,8 @@ QCoro::Task<void> computeInto(std::shared_ptr<QPromise<QString>> promise)
 {
     QString result;
     try {
-        result = co_await compute();
+        auto computing = compute();
+        result = co_await std::move(computing);
     } catch (...) {
         result = ShellEnv::merge(ShellEnv::knownDirs(qEnvironmentVariable("HOME")), qEnvironmentVariable("PATH"), {});
     }
@@ -117,16 +128,15 @@ QString ShellEnv::valueFromOutput(const QByteArray &output)
 
 QCoro::Task<QString> ShellEnv::askShell()
 {
-    QString shell = qEnvironmentVariable("SHELL");
-    if (shell.isEmpty())
-        shell = QStringLiteral("/bin/sh");
+    const QString shell = loginShell();
     const QString command = probeCommand(shell);
-    for (const QString &mode : {QStringLiteral("-lic"), QStringLiteral("-lc")}) {
+    for (const QString &mode : probeModes()) {
         QProcess process;
         // No terminal and no input: an interactive shell must not wait for the user.
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        if (!co_await qCoro(process).start(shell, {mode, command}))
+        const QStringList args{mode, command};
+        if (!co_await qCoro(process).start(shell, args))
             continue;
         const bool finished = co_await qCoro(process).waitForFinished(kProbeLimit);
         if (!finished) {

@@ -150,7 +150,10 @@ QCoro::Task<bool> Whisper::install()
             co_return fail(QStringLiteral("cannot create %1").arg(home));
         if (modelPath().isEmpty()) {
             set(WhisperPhase::downloadingModel, -1);
-            if (!co_await download(join(home, QString::fromLatin1(kModelFileName))))
+            // Made before it is awaited: temporaries inside a co_await expression are
+            // destroyed twice by this compiler.
+            auto downloading = download(join(home, QString::fromLatin1(kModelFileName)));
+            if (!co_await std::move(downloading))
                 co_return false;
         }
         const QString model = modelPath();
@@ -321,7 +324,8 @@ QCoro::Task<QString> Whisper::transcribe(QString recording, std::function<void(d
     const std::optional<QString> padded = wavWithTrailingSilence(recording);
     QString text;
     try {
-        text = co_await transcribeWithLibrary(model, std::move(onProgress), padded.value_or(recording));
+        auto work = transcribeWithLibrary(model, onProgress, padded.value_or(recording));
+        text = co_await std::move(work);
     } catch (const std::exception &e) {
         if (padded)
             QFile::remove(*padded);

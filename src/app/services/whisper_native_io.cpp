@@ -140,7 +140,9 @@ WhisperNative::~WhisperNative() { close(); }
 
 QCoro::Task<std::shared_ptr<WhisperNative>> WhisperNative::open(QString modelPath)
 {
-    std::shared_ptr<Handle> handle = co_await onWorker([path = modelPath]() {
+    // Tasks are made before they are awaited: temporaries inside a co_await expression are
+    // destroyed twice by this compiler.
+    auto opening = onWorker([path = modelPath]() {
         const Api &a = api();
         const QByteArray utf8 = path.toUtf8();
         void *model = a.open(utf8.constData());
@@ -150,7 +152,8 @@ QCoro::Task<std::shared_ptr<WhisperNative>> WhisperNative::open(QString modelPat
         h->model = model;
         return h;
     });
-    co_return std::shared_ptr<WhisperNative>(new WhisperNative(std::move(modelPath), std::move(handle)));
+    std::shared_ptr<Handle> handle = co_await std::move(opening);
+    co_return std::shared_ptr<WhisperNative>(new WhisperNative(modelPath, handle));
 }
 
 QCoro::Task<QString> WhisperNative::transcribeFile(QString wavPath)
@@ -162,7 +165,7 @@ QCoro::Task<QString> WhisperNative::transcribeFile(QString wavPath)
     // The worker holds the handle and the cells for the whole call, so neither close() nor
     // the end of this object frees them under the engine. Nothing of this object is touched
     // after the wait: it may be gone by then.
-    co_return co_await onWorker([handle = handle_, call, path = std::move(wavPath)]() {
+    auto work = onWorker([handle = handle_, call, path = wavPath]() {
         struct Finished {
             Call &call;
             ~Finished() { call.finished.store(true, std::memory_order_release); }
@@ -176,6 +179,7 @@ QCoro::Task<QString> WhisperNative::transcribeFile(QString wavPath)
         a.freeText(out);
         return s;
     });
+    co_return co_await std::move(work);
 }
 
 double WhisperNative::progress() const
@@ -216,7 +220,8 @@ QCoro::Task<QString> transcribeWithLibrary(QString modelPath, std::function<void
 {
     if (cached().native == nullptr || cached().path != modelPath) {
         forgetCachedWhisperModel();
-        std::shared_ptr<WhisperNative> opened = co_await WhisperNative::open(modelPath);
+        auto opening = WhisperNative::open(modelPath);
+        std::shared_ptr<WhisperNative> opened = co_await std::move(opening);
         // Another transcription may have cached a model while this one opened: the newest
         // open wins, the other stays alive only as long as its own call.
         cached() = Loaded{modelPath, opened};
@@ -232,7 +237,8 @@ QCoro::Task<QString> transcribeWithLibrary(QString modelPath, std::function<void
     timer.start();
     QString text;
     try {
-        text = co_await native->transcribeFile(std::move(wavPath));
+        auto work = native->transcribeFile(wavPath);
+        text = co_await std::move(work);
     } catch (...) {
         timer.stop();
         throw;
