@@ -129,6 +129,10 @@ QString ShellEnv::valueFromOutput(const QByteArray &output)
 QCoro::Task<QString> ShellEnv::askShell()
 {
     const QString shell = loginShell();
+    // QCoro's start() waits out its whole start timeout for a program that cannot start:
+    // a shell that is not there is not tried.
+    if (!QFileInfo(shell).isExecutable())
+        co_return QString();
     const QString command = probeCommand(shell);
     for (const QString &mode : probeModes()) {
         QProcess process;
