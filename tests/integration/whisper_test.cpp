@@ -1,6 +1,7 @@
 // Speech model management: where the model is found, its download over real HTTP from a fake
 // server on 127.0.0.1 (error status, a body cut short, no length, success), installing from a
 // file the user has, and the login-shell search path probe with fake shells.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,8 @@ public:
                         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
                     out += "\r\n" + (sendOnly >= 0 ? body.left(sendOnly) : body);
                     s->write(out);
-                    s->disconnectFromHost();
+                    if (!stall)
+                        s->disconnectFromHost();
                 });
             }
         });
@@ -58,12 +62,21 @@ public:
     QByteArray body;
     bool withLength = true;
     qsizetype sendOnly = -1;
+    bool stall = false; // after sendOnly bytes the connection stays open, sending nothing
     int hits = 0;
     bool userAgent = false;
 
 private:
     QTcpServer server_;
 };
+
+// The size and digest the download must match: those of `body`, unless told otherwise.
+void expectModel(const QByteArray &body, std::optional<qint64> size = {}, std::optional<QByteArray> sha256 = {})
+{
+    qputenv("QUILLON_WHISPER_MODEL_SIZE", QByteArray::number(size.value_or(body.size())));
+    qputenv("QUILLON_WHISPER_MODEL_SHA256",
+            sha256.value_or(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
+}
 
 QByteArray modelBytes(qsizetype size)
 {
@@ -103,6 +116,7 @@ TEST(WhisperDownload, SuccessWithLengthReportsProgressAndStoresThePath)
 {
     FakeModelServer server;
     server.body = modelBytes(350 * 1024);
+    expectModel(server.body);
     Fixture f;
     EXPECT_TRUE(test::run(f.whisper.install()));
     EXPECT_EQ(f.whisper.phase(), WhisperPhase::ready);
@@ -134,11 +148,18 @@ TEST(WhisperDownload, WithoutLengthProgressIsMeasuredAgainstTheExpectedSize)
     FakeModelServer server;
     server.withLength = false;
     server.body = modelBytes(250 * 1024);
+    // Measured against the expected size when set, else against the published model's.
+    expectModel(server.body, qint64(0));
+    Fixture g;
+    EXPECT_TRUE(test::run(g.whisper.install()));
+    ASSERT_GE(g.progress.size(), 2u);
+    EXPECT_NEAR(g.progress.back(), double(200 * 1024) / Whisper::kExpectedModelSize, 1e-6);
+    expectModel(server.body);
     Fixture f;
     EXPECT_TRUE(test::run(f.whisper.install()));
     EXPECT_EQ(f.whisper.phase(), WhisperPhase::ready);
     ASSERT_GE(f.progress.size(), 2u);
-    EXPECT_NEAR(f.progress.back(), double(200 * 1024) / Whisper::kExpectedModelSize, 1e-3);
+    EXPECT_NEAR(f.progress.back(), 200.0 / 250.0, 1e-6);
     EXPECT_EQ(QFileInfo(Whisper::join(f.home, QString::fromLatin1(Whisper::kModelFileName))).size(), 250 * 1024);
 }
 
@@ -149,11 +170,23 @@ TEST(WhisperDownload, FailuresLeaveNothingBehind)
         QByteArray status;
         qsizetype sendOnly;
         QString message; // "" = any non-empty text
+        bool withLength = true;
+        std::optional<qint64> size = {};
+        std::optional<QByteArray> sha256 = {};
     };
+    const QByteArray otherDigest(64, 'a');
     const std::vector<Case> cases = {
         {"not found", "404 Not Found", -1, QStringLiteral("HTTP 404")},
         {"server error", "500 Internal Server Error", -1, QStringLiteral("HTTP 500")},
         {"body cut short", "200 OK", 150 * 1024, QString()},
+        {"no length, body shorter than the model", "200 OK", -1, QStringLiteral("307200 / 400000 bytes"), false,
+         qint64(400000)},
+        {"another file of the announced size", "200 OK", -1, QStringLiteral("307200 / 400000 bytes"), true,
+         qint64(400000)},
+        {"damaged model", "200 OK", -1,
+         QStringLiteral("the downloaded model is damaged (SHA-256 %1, expected %2)"), true, {}, otherDigest},
+        {"no room on the disk", "200 OK", -1, QStringLiteral("not enough disk space"), false,
+         qint64(1) << 60},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,14 +194,20 @@ TEST(WhisperDownload, FailuresLeaveNothingBehind)
         server.status = c.status;
         server.body = modelBytes(300 * 1024);
         server.sendOnly = c.sendOnly;
+        server.withLength = c.withLength;
+        expectModel(server.body, c.size, c.sha256);
         Fixture f;
         EXPECT_FALSE(test::run(f.whisper.install()));
         EXPECT_EQ(f.whisper.phase(), WhisperPhase::failed);
         EXPECT_EQ(f.whisper.progress(), 0.0);
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
         if (c.message.isEmpty())
             EXPECT_FALSE(f.whisper.message().isEmpty());
+        else if (c.sha256)
+            EXPECT_EQ(f.whisper.message(), c.message.arg(digest, QString::fromLatin1(*c.sha256)));
         else
-            EXPECT_EQ(f.whisper.message(), c.message);
+            EXPECT_TRUE(f.whisper.message().startsWith(c.message)) << f.whisper.message().toStdString();
         EXPECT_EQ(f.homeEntries(), QStringList());
         EXPECT_FALSE(f.whisper.installed());
         EXPECT_FALSE(f.prefs.contains(QString::fromLatin1(Whisper::kPrefKey)));
@@ -189,6 +228,34 @@ TEST(WhisperDownload, NoServerFailsWithTheNetworkError)
     EXPECT_EQ(f.whisper.phase(), WhisperPhase::failed);
     EXPECT_TRUE(f.whisper.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << f.whisper.message().toStdString();
     EXPECT_EQ(f.homeEntries(), QStringList());
+}
+
+TEST(WhisperDownload, CancelStopsTheDownloadAndLeavesNothing)
+{
+    FakeModelServer server;
+    server.body = modelBytes(600 * 1024);
+    server.sendOnly = 300 * 1024;
+    server.stall = true;
+    expectModel(server.body);
+    Fixture f;
+    // Cancelled once the first part has arrived; the server then sends nothing more, so only
+    // the cancel can end the download.
+    QObject::connect(&f.whisper, &Whisper::changed, [&f] {
+        if (f.whisper.phase() == WhisperPhase::downloadingModel && f.whisper.progress() > 0)
+            f.whisper.cancelInstall();
+    });
+    EXPECT_FALSE(test::run(f.whisper.install()));
+    EXPECT_EQ(f.whisper.phase(), WhisperPhase::failed);
+    EXPECT_EQ(f.whisper.message(), QStringLiteral("download cancelled"));
+    EXPECT_EQ(f.homeEntries(), QStringList());
+    // Cancelling when nothing runs changes nothing; the next install starts afresh.
+    f.whisper.cancelInstall();
+    server.stall = false;
+    server.sendOnly = -1;
+    f.progress.clear();
+    QObject::disconnect(&f.whisper, &Whisper::changed, nullptr, nullptr);
+    EXPECT_TRUE(test::run(f.whisper.install()));
+    EXPECT_EQ(f.whisper.phase(), WhisperPhase::ready);
 }
 
 TEST(WhisperModel, PathFallsBackToTheHomeDirectory)

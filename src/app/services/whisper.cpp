@@ -1,5 +1,6 @@
 #include "services/whisper.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,7 +35,8 @@ constexpr char kModelMagic[4] = {'l', 'm', 'g', 'g'};
 
 QString defaultModelUrl()
 {
-    return QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/") +
+    // Pinned to one revision of the repository, so the file always matches kModelSha256.
+    return QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/5359861c739e955e79d9a303bcbc70fb988958b1/") +
            QString::fromLatin1(Whisper::kModelFileName);
 }
 
@@ -167,11 +170,25 @@ QCoro::Task<bool> Whisper::install()
     }
 }
 
+void Whisper::cancelInstall()
+{
+    if (!busy())
+        return;
+    cancelRequested_ = true;
+    if (abortDownload_)
+        abortDownload_();
+}
+
 QCoro::Task<bool> Whisper::download(QString target)
 {
     const QString partPath = target + QStringLiteral(".part");
     QFile::remove(partPath);
     QFile part(partPath);
+    bool sizeOk = false;
+    const qint64 expectedSize =
+        config::value(QString::fromLatin1(kSizeSetting), QString::number(kExpectedModelSize)).toLongLong(&sizeOk);
+    const QByteArray expectedSha256 =
+        config::value(QString::fromLatin1(kSha256Setting), QString::fromLatin1(kModelSha256)).trimmed().toLower().toLatin1();
     // The manager lives only for this download: its end drops every open connection.
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(config::value(QString::fromLatin1(kUrlSetting), defaultModelUrl())));
@@ -179,42 +196,69 @@ QCoro::Task<bool> Whisper::download(QString target)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kConnectTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    cancelRequested_ = false;
+    abortDownload_ = [r = reply.get()] { r->abort(); };
 
     qint64 received = 0;
     qint64 lastReport = 0;
     QString writeError;
+    // Hashed as it arrives, so the check after the last byte costs nothing.
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
     auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     auto length = [&]() -> qint64 {
         const qint64 n = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         return n > 0 ? n : -1;
     };
+    auto stopWith = [&](const QString &text) {
+        writeError = text;
+        reply->abort();
+    };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
         const QByteArray chunk = reply->readAll();
-        if (status() != 200 || !writeError.isEmpty())
+        if (status() != 200 || !writeError.isEmpty() || cancelRequested_)
             return; // another status: its body is read and dropped
-        if (!part.isOpen() && !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            writeError = part.errorString();
-            reply->abort();
-            return;
+        if (!part.isOpen()) {
+            // Half a gigabyte that does not fit would fail late with a bare write error.
+            const qint64 needed = length() > 0 ? length() : (sizeOk ? expectedSize : 0);
+            const QStorageInfo disk(QFileInfo(partPath).absolutePath());
+            if (needed > 0 && disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+                stopWith(QStringLiteral("not enough disk space: %1 MB needed, %2 MB free in %3")
+                             .arg(needed / 1000000 + 1)
+                             .arg(disk.bytesAvailable() / 1000000)
+                             .arg(QFileInfo(partPath).absolutePath()));
+                return;
+            }
+            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                stopWith(part.errorString());
+                return;
+            }
         }
         if (part.write(chunk) != chunk.size()) {
-            writeError = part.errorString();
-            reply->abort();
+            stopWith(part.errorString());
             return;
         }
+        sha256.addData(chunk);
         received += chunk.size();
         if (received - lastReport >= kProgressStep) {
             lastReport = received;
-            const qint64 total = length() > 0 ? length() : kExpectedModelSize;
+            const qint64 total = length() > 0 ? length() : (sizeOk && expectedSize > 0 ? expectedSize : kExpectedModelSize);
             set(phase_, std::clamp(double(received) / double(total), 0.0, 1.0));
         }
     });
+    const QPointer<Whisper> self(this);
     co_await qCoro(reply.get()).waitForFinished();
+    if (!self)
+        co_return false;
+    abortDownload_ = nullptr;
 
     auto dropPart = [&] {
         part.close();
         QFile::remove(partPath);
     };
+    if (cancelRequested_) {
+        dropPart();
+        co_return fail(QStringLiteral("download cancelled"));
+    }
     const int code = status();
     if (code != 0 && code != 200) {
         dropPart();
@@ -229,10 +273,22 @@ QCoro::Task<bool> Whisper::download(QString target)
         dropPart();
         co_return fail(text);
     }
-    const qint64 total = length();
+    // The body must be whole (the announced length), and must be the model this build
+    // expects: its size and its digest. A file that differs is never put in place.
+    const qint64 total = length() > 0 ? length() : (sizeOk && expectedSize > 0 ? expectedSize : -1);
     if (total > 0 && total != received) {
         dropPart();
         co_return fail(QStringLiteral("%1 / %2 bytes").arg(received).arg(total));
+    }
+    if (sizeOk && expectedSize > 0 && received != expectedSize) {
+        dropPart();
+        co_return fail(QStringLiteral("%1 / %2 bytes").arg(received).arg(expectedSize));
+    }
+    const QByteArray digest = sha256.result().toHex();
+    if (!expectedSha256.isEmpty() && digest != expectedSha256) {
+        dropPart();
+        co_return fail(QStringLiteral("the downloaded model is damaged (SHA-256 %1, expected %2)")
+                           .arg(QString::fromLatin1(digest), QString::fromLatin1(expectedSha256)));
     }
     if (!part.isOpen() && !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString text = part.errorString();

@@ -32,8 +32,13 @@ public:
     static constexpr qint64 kProgressStep = 102400;
     static constexpr int kConnectTimeoutMs = 30000;
     static constexpr const char *kPrefKey = "whisper_model_path";
-    // The setting that holds the model's download address.
+    // The settings that hold the model's download address and what the downloaded file must
+    // be: its size in bytes and its SHA-256 (hex). A file that differs is never used; an empty
+    // digest setting skips the digest check (for a model served by the user's own mirror).
     static constexpr const char *kUrlSetting = "whisper_model_url";
+    static constexpr const char *kSizeSetting = "whisper_model_size";
+    static constexpr const char *kSha256Setting = "whisper_model_sha256";
+    static constexpr const char *kModelSha256 = "394221709cd5ad1f40c46e6031ca61bce88931e6e088c188294c6d5a55ffa7e2";
 
     // The process's instance.
     static Whisper &instance();
@@ -55,6 +60,10 @@ public:
     // Finds or downloads the model; true when a usable model is in place. False (with phase
     // failed and the reason in message) on failure, and when an install already runs.
     QCoro::Task<bool> install();
+    // Stops a running download; the install ends failed with "download cancelled".
+    void cancelInstall();
+    bool busy() const { return phase_ == WhisperPhase::installing || phase_ == WhisperPhase::downloadingModel; }
+
     // Copies a model file the user already has into the model directory (for machines
     // without internet). Same phases and results as install().
     QCoro::Task<bool> installFromFile(QString source);
@@ -77,12 +86,13 @@ private:
     bool fail(const QString &text);
     void setPref(const QString &path);
     Preferences *prefs();
-    bool busy() const { return phase_ == WhisperPhase::installing || phase_ == WhisperPhase::downloadingModel; }
 
     WhisperPhase phase_ = WhisperPhase::idle;
     double progress_ = 0;
     QString message_;
     QString home_;
+    bool cancelRequested_ = false;
+    std::function<void()> abortDownload_;
     bool warmRunning_ = false;
     bool warmDone_ = false;
     Preferences *prefs_ = nullptr;
