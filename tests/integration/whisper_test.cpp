@@ -17,66 +17,15 @@
 #include "services/shell_env.h"
 #include "services/whisper.h"
 #include "state/preferences.h"
+#include "fakes/fake_model_server.h"
 #include "support/temp_home.h"
 
 using namespace quillon;
 
 namespace {
 
-// One canned HTTP answer for every request; the connection closes after it, after
-// `sendOnly` body bytes when set.
-class FakeModelServer {
-public:
-    FakeModelServer()
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                auto *request = new QByteArray;
-                QObject::connect(s, &QTcpSocket::disconnected, s, [s, request] {
-                    delete request;
-                    s->deleteLater();
-                });
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
-                    request->append(s->readAll());
-                    if (!request->contains("\r\n\r\n") || request->contains("ANSWERED"))
-                        return;
-                    request->append("ANSWERED");
-                    ++hits;
-                    userAgent = request->contains("user-agent: Quillon") || request->contains("User-Agent: Quillon");
-                    QByteArray out = "HTTP/1.1 " + status + "\r\nConnection: close\r\n";
-                    if (withLength)
-                        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-                    out += "\r\n" + (sendOnly >= 0 ? body.left(sendOnly) : body);
-                    s->write(out);
-                    if (!stall)
-                        s->disconnectFromHost();
-                });
-            }
-        });
-        qputenv("QUILLON_WHISPER_MODEL_URL", url().toUtf8());
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/model.bin").arg(server_.serverPort()); }
-
-    QByteArray status = "200 OK";
-    QByteArray body;
-    bool withLength = true;
-    qsizetype sendOnly = -1;
-    bool stall = false; // after sendOnly bytes the connection stays open, sending nothing
-    int hits = 0;
-    bool userAgent = false;
-
-private:
-    QTcpServer server_;
-};
-
-// The size and digest the download must match: those of `body`, unless told otherwise.
-void expectModel(const QByteArray &body, std::optional<qint64> size = {}, std::optional<QByteArray> sha256 = {})
-{
-    qputenv("QUILLON_WHISPER_MODEL_SIZE", QByteArray::number(size.value_or(body.size())));
-    qputenv("QUILLON_WHISPER_MODEL_SHA256",
-            sha256.value_or(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
-}
+using test::FakeModelServer;
+using test::expectModel;
 
 QByteArray modelBytes(qsizetype size)
 {

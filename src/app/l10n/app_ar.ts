@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>تنزيل</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>استخدام ملف نموذج…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>بتنسيق PDF</translation>

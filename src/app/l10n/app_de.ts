@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>Herunterladen</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>Modelldatei verwenden…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>Als PDF</translation>

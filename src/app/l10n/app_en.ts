@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>Download</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>Use a model file…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>As PDF</translation>

@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>Télécharger</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>Utiliser un fichier de modèle…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>En PDF</translation>

@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>डाउनलोड करें</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>मॉडल फ़ाइल चुनें…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>PDF के रूप में</translation>

@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>ダウンロード</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>モデルファイルを使う…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>PDF として</translation>

@@ -108,6 +108,7 @@ const QList<AppL10n::Key> &AppL10n::keys()
     {QStringLiteral("lastSync"), {QStringLiteral("when")}},
     {QStringLiteral("whisperInstalling"), {}},
     {QStringLiteral("whisperInstall"), {}},
+    {QStringLiteral("whisperUseFile"), {}},
     {QStringLiteral("sharePdf"), {}},
     {QStringLiteral("profileVersion"), {QStringLiteral("version")}},
     {QStringLiteral("connect"), {}},
@@ -406,6 +407,7 @@ QString AppL10n::profileClouds() const { return text(QStringLiteral("profileClou
 QString AppL10n::lastSync(const QString &when) const { return text(QStringLiteral("lastSync"), {when}); }
 QString AppL10n::whisperInstalling() const { return text(QStringLiteral("whisperInstalling")); }
 QString AppL10n::whisperInstall() const { return text(QStringLiteral("whisperInstall")); }
+QString AppL10n::whisperUseFile() const { return text(QStringLiteral("whisperUseFile")); }
 QString AppL10n::sharePdf() const { return text(QStringLiteral("sharePdf")); }
 QString AppL10n::profileVersion(const QString &version) const { return text(QStringLiteral("profileVersion"), {version}); }
 QString AppL10n::connect() const { return text(QStringLiteral("connect")); }

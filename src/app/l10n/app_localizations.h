@@ -24,7 +24,7 @@ public:
         QStringList arguments;
     };
 
-    // The 149 keys, in catalogue order.
+    // The 150 keys, in catalogue order.
     static const QList<Key> &keys();
 
     // The ten language codes, in the order in which a language is matched against them.
@@ -127,6 +127,7 @@ public:
     QString lastSync(const QString &when) const; // "Last sync: {when}"
     QString whisperInstalling() const; // "Installing…"
     QString whisperInstall() const; // "Download"
+    QString whisperUseFile() const; // "Use a model file…" (a model the user already has)
     QString sharePdf() const; // "As PDF"
     QString profileVersion(const QString &version) const; // "Version: {version}"
     QString connect() const; // "Connect"

@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>Baixar</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>Usar um arquivo de modelo…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>Como PDF</translation>

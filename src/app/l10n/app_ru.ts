@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>Скачать</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>Выбрать файл модели…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>В формате PDF</translation>

@@ -251,6 +251,10 @@
         <source>Download</source>
         <translation>下载</translation>
     </message>
+    <message id="whisperUseFile">
+        <source>Use a model file…</source>
+        <translation>使用模型文件…</translation>
+    </message>
     <message id="sharePdf">
         <source>As PDF</source>
         <translation>PDF 格式</translation>

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QHBoxLayout>
@@ -37,6 +38,9 @@
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
 #include "screens/drawing_screen.h"
+#include "screens/note_dictation.h"
+#include "services/voice_recorder.h"
+#include "services/whisper.h"
 #include "screens/mermaid_builder_screen.h"
 #include "util/files.h"
 
@@ -154,6 +158,8 @@ void NoteEditorScreen::buildUi()
     editButton_->setToolTip(t.editNote());
     connect(editButton_, &QToolButton::clicked, this, [this] { startEditing(); });
     barLayout->addWidget(editButton_);
+    dictation_ = new NoteDictation(*this, VoiceRecorder::instance(), Whisper::instance());
+    barLayout->addWidget(dictation_->micButton());
     lockButton_ = new QToolButton(bar);
     lockButton_->setObjectName(QStringLiteral("lockButton"));
     lockButton_->setProperty("variant", QStringLiteral("icon"));
@@ -252,6 +258,7 @@ void NoteEditorScreen::buildUi()
     renderedLayout_->setContentsMargins(0, 0, 0, 0);
     body_->addWidget(renderedPage_);
     layout->addWidget(body_, 1);
+    layout->addWidget(dictation_->voiceBar());
 
     // The keys work wherever the focus is in the screen: the source field hands them over
     // itself, and from other controls they reach keyPressEvent below.
@@ -278,6 +285,7 @@ void NoteEditorScreen::applyTheme()
     source_->setStyleSheet(QStringLiteral("QPlainTextEdit#sourceField { background: %1; color: %2; border: none; "
                                           "selection-background-color: %3; }")
                                .arg(c.surface.name(), c.onSurface.name(), c.primaryContainer.name()));
+    dictation_->applyTheme();
     showNote();
 }
 
@@ -312,6 +320,7 @@ void NoteEditorScreen::showNote()
     viewButton_->setToolTip(renderedView_ ? t.raw() : t.preview());
     editButton_->setVisible(renderedView_ && !locked && !wysiwygEditing_);
     editButton_->setEnabled(loaded);
+    dictation_->refresh();
     if (!loaded) {
         body_->setCurrentWidget(body_->widget(0));
         return;
@@ -477,6 +486,49 @@ void NoteEditorScreen::editDrawing(int, const QString &path)
         screen->resize(size());
         screen->show();
     }
+}
+
+void NoteEditorScreen::insertAtCursor(const QString &text)
+{
+    QTextCursor cursor = source_->textCursor();
+    const int at = std::clamp(cursor.anchor(), 0, int(source_->document()->characterCount() - 1));
+    cursor.setPosition(at);
+    cursor.insertText(text);
+    source_->setTextCursor(cursor);
+}
+
+void NoteEditorScreen::appendToWysiwyg(const QString &piece, bool closingLineFeed)
+{
+    QString markdown = markdownFrom(*wysiwygDoc_, noteDir());
+    if (!markdown.isEmpty() && !markdown.endsWith(QLatin1Char('\n')))
+        markdown += QLatin1Char('\n');
+    markdown += piece;
+    if (closingLineFeed)
+        markdown += QLatin1Char('\n');
+    source_->setPlainText(markdown);
+    wysiwygDirty_ = true;
+    setWysiwyg(stateFromMarkdown(markdown, noteDir()));
+    // The rebuilt document is a change of its own, even though it opened from this text.
+    wysiwygDirty_ = true;
+    wysiwygDoc_->setProperty("quillonBaseline", QString());
+}
+
+void NoteEditorScreen::insertTranscript(const QString &text)
+{
+    if (text.isEmpty() || !note_ || note_->locked)
+        return;
+    if (renderedView_ && wysiwygDoc_) {
+        // A caret the user placed (anywhere but the untouched start) takes the words there.
+        const bool caret = wysiwyg_ && (wysiwyg_->textCursor().position() > 0 || wysiwyg_->textCursor().hasSelection());
+        if (caret)
+            wysiwyg_->insertPlainTextAtSelection(text);
+        else
+            appendToWysiwyg(text, true);
+        wysiwygDirty_ = true;
+    } else {
+        insertAtCursor(text);
+    }
+    save();
 }
 
 QString NoteEditorScreen::titleText() const { return title_->fullText(); }

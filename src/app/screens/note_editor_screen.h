@@ -32,6 +32,7 @@ namespace quillon {
 class AppState;
 class ElidedLabel;
 class MarkdownSourceEdit;
+class NoteDictation;
 class WysiwygNoteEditor;
 
 class NoteEditorScreen : public QWidget {
@@ -76,6 +77,17 @@ public:
     QToolButton *lockButton() const { return lockButton_; }
     QAction *menuAction(const QString &command) const;
     QString titleText() const;
+
+    // Where text from outside the keyboard goes. In the source view: at the selection's
+    // anchor, replacing nothing, the cursor after it. In the rendered view: at the WYSIWYG
+    // caret once the user placed one, else appended as the document's last line. Then saved.
+    // Empty text, or no note, does nothing.
+    void insertTranscript(const QString &text);
+    void insertAtCursor(const QString &text);
+    // The source text becomes the WYSIWYG document's Markdown plus `piece` (on a line of its
+    // own, with a closing line feed when asked), and the document is rebuilt from it.
+    void appendToWysiwyg(const QString &piece, bool closingLineFeed);
+    NoteDictation *dictation() const { return dictation_; }
 
 Q_SIGNALS:
     void loaded();
@@ -141,6 +153,7 @@ private:
     QVBoxLayout *renderedLayout_ = nullptr;
     QWidget *preview_ = nullptr;
     WysiwygNoteEditor *wysiwyg_ = nullptr;
+    NoteDictation *dictation_ = nullptr;
 };
 
 } // namespace quillon

@@ -1,0 +1,279 @@
+// Dictation as the user meets it: the model install dialog against a fake download site, the
+// editor's microphone with no microphone present, the voice bar, a failed transcription, the
+// transcript inserted into both views.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "data/app_db.h"
+#include "data/library_storage.h"
+#include "fakes/fake_model_server.h"
+#include "main/microphone_recorder.h"
+#include "screens/note_dictation.h"
+#include "screens/note_editor_screen.h"
+#include "services/voice_recorder.h"
+#include "services/wav_writer.h"
+#include "services/whisper.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+#include "support/temp_home.h"
+#include "theme/material_theme.h"
+#include "widgets/markdown_source_edit.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/snackbar.h"
+#include "widgets/whisper_install_dialog.h"
+#include "widgets/wysiwyg_editor.h"
+
+using namespace quillon;
+
+namespace {
+
+QByteArray modelBytes(qsizetype size)
+{
+    QByteArray b("lmgg");
+    b.resize(size);
+    for (qsizetype i = 4; i < size; ++i)
+        b[i] = char(i * 13);
+    return b;
+}
+
+struct ModelHome {
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+    Whisper whisper{dir.filePath(QStringLiteral("whisper")), &prefs};
+};
+
+} // namespace
+
+TEST(WhisperInstallDialogTest, FollowsTheDownloadAndClosesWithItsOutcome)
+{
+    test::FakeModelServer server;
+    server.body = modelBytes(600 * 1024);
+    server.sendOnly = 300 * 1024;
+    server.stall = true;
+    test::expectModel(server.body);
+    ModelHome home;
+    MaterialTheme theme{0xFF6750A4};
+
+    // Before Download: the explanation only, every button usable.
+    auto *dialog = new WhisperInstallDialog(home.whisper);
+    dialog->show();
+    EXPECT_FALSE(dialog->phaseLabel()->isVisible());
+    EXPECT_FALSE(dialog->progressBar()->isVisible());
+    EXPECT_FALSE(dialog->failureLabel()->isVisible());
+    EXPECT_TRUE(dialog->downloadButton()->isEnabled());
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+    EXPECT_EQ(dialog->downloadButton()->text(), QStringLiteral("Download"));
+
+    // Downloading: the phase and the bar; only the cancel (which stops it) stays usable.
+    int result = -1;
+    QObject::connect(dialog, &QDialog::finished, [&result](int r) { result = r; });
+    dialog->downloadButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.whisper.progress() > 0; }, 5000));
+    EXPECT_TRUE(dialog->phaseLabel()->isVisible());
+    EXPECT_EQ(dialog->phaseLabel()->text(), QStringLiteral("Downloading the model…"));
+    EXPECT_TRUE(dialog->progressBar()->isVisible());
+    EXPECT_GT(dialog->progressBar()->value(), 0);
+    EXPECT_FALSE(dialog->downloadButton()->isEnabled());
+    EXPECT_FALSE(dialog->fileButton()->isEnabled());
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 5000));
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(home.whisper.phase(), WhisperPhase::failed);
+    EXPECT_EQ(QDir(home.whisper.homeDir()).entryList(QDir::Files), QStringList());
+    delete dialog;
+
+    // The next dialog of the run shows why the last install failed; a whole download closes
+    // it with true and the model is in place.
+    server.stall = false;
+    server.sendOnly = -1;
+    auto *again = new WhisperInstallDialog(home.whisper);
+    again->show();
+    EXPECT_TRUE(again->failureLabel()->isVisible());
+    EXPECT_EQ(again->failureLabel()->text(), QStringLiteral("Could not install the transcriber"));
+    EXPECT_EQ(again->failureText()->toPlainText(), QStringLiteral("download cancelled"));
+    result = -1;
+    QObject::connect(again, &QDialog::finished, [&result](int r) { result = r; });
+    again->downloadButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 5000));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(home.whisper.installed());
+    delete again;
+    // Installed: no dialog at all.
+    EXPECT_TRUE(test::run(ensureWhisperInstalled(nullptr, home.whisper)));
+}
+
+TEST(WhisperInstallDialogTest, InstallsAModelFileTheUserHas)
+{
+    ModelHome home;
+    const QString mine = home.dir.filePath(QStringLiteral("ggml-base.bin"));
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(modelBytes(64 * 1024));
+    f.close();
+    WhisperInstallDialog dialog(home.whisper);
+    int result = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&result](int r) { result = r; });
+    test::run(dialog.installFrom(mine));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(home.whisper.modelPath(), Whisper::join(home.whisper.homeDir(), QStringLiteral("ggml-base.bin")));
+}
+
+namespace {
+
+class DictationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("SHELL", "/nonexistent/shell");
+        test::run(state.bootstrap());
+        ASSERT_FALSE(state.bootError());
+        window.resize(1000, 760);
+        stack = new NavigationStack(new QWidget, &window);
+        stack->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        delete stack;
+        QApplication::processEvents();
+    }
+
+    NoteEditorScreen *showEditor(const QString &text, bool sourceView)
+    {
+        const Note note = state.library().createNote(std::nullopt, text);
+        auto *editor = new NoteEditorScreen(state, note.id, {}, {});
+        stack->push(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+        if (editor->renderedView() == sourceView)
+            editor->switchView();
+        return editor;
+    }
+    QString fileText(NoteEditorScreen *editor) { return state.library().readBody(*editor->note()); }
+
+    // A model the process's speech manager finds (any file of the model's name will do for
+    // the paths that never reach the engine).
+    void placeModel()
+    {
+        Whisper &w = Whisper::instance();
+        QDir().mkpath(w.homeDir());
+        QFile f(Whisper::join(w.homeDir(), QStringLiteral("ggml-test.bin")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("lmgg");
+    }
+
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    AppState state{db};
+    MaterialTheme theme{AppState::kDefaultThemeSeed};
+    QWidget window;
+    NavigationStack *stack = nullptr;
+};
+
+} // namespace
+
+TEST_F(DictationTest, TranscriptGoesToTheCursorInTheSourceViewAndToTheEndInTheRenderedView)
+{
+    NoteEditorScreen *source = showEditor(QStringLiteral("first line\nsecond line"), true);
+    QTextCursor c = source->sourceField()->textCursor();
+    c.setPosition(6); // after "first "
+    source->sourceField()->setTextCursor(c);
+    source->insertTranscript(QStringLiteral("spoken "));
+    EXPECT_EQ(fileText(source), QStringLiteral("first spoken line\nsecond line"));
+    EXPECT_EQ(source->sourceField()->textCursor().position(), 13);
+    // An empty transcript changes and saves nothing.
+    source->insertTranscript(QString());
+    EXPECT_EQ(source->sourceField()->toPlainText(), QStringLiteral("first spoken line\nsecond line"));
+
+    NoteEditorScreen *rendered = showEditor(QStringLiteral("# Title\n\nA paragraph."), false);
+    ASSERT_TRUE(rendered->renderedView());
+    rendered->insertTranscript(QStringLiteral("Dictated words."));
+    const QString saved = fileText(rendered);
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("# Title\n\nA paragraph.\n"))) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(QStringLiteral("\nDictated words.\n"))) << saved.toStdString();
+    EXPECT_TRUE(rendered->wysiwygDoc()->toPlainText().endsWith(QStringLiteral("Dictated words.")));
+}
+
+TEST_F(DictationTest, WithoutAMicrophoneTheEditorSaysSoAndStaysIdle)
+{
+    placeModel();
+    // A sound server that is not there: no input device at all.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    VoiceRecorder::setPlatformRecorder([] { return std::make_unique<MicrophoneRecorder>(); });
+    NoteEditorScreen *editor = showEditor(QStringLiteral("text"), true);
+    NoteDictation *d = editor->dictation();
+    ASSERT_TRUE(d->micButton()->isEnabled());
+    EXPECT_EQ(d->micButton()->toolTip(), QStringLiteral("Dictate"));
+    test::run(d->dictate());
+    EXPECT_EQ(VoiceRecorder::instance().state(), VoiceState::idle);
+    ASSERT_NE(Snackbar::current(editor), nullptr);
+    EXPECT_EQ(Snackbar::current(editor)->message(), QStringLiteral("Could not record: no microphone found"));
+    EXPECT_FALSE(d->voiceBar()->isVisible());
+    EXPECT_EQ(fileText(editor), QStringLiteral("text"));
+}
+
+namespace {
+// Writes a second of 16 kHz mono silence, so the recorder keeps the file.
+struct SilentMicrophone : AudioRecorder {
+    QString path;
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+    QCoro::Task<void> start(QString p, Settings) override
+    {
+        path = p;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        WavWriter w;
+        w.open(path, {});
+        w.write(QByteArray(32000, '\0'));
+        w.finish();
+        co_return path;
+    }
+};
+} // namespace
+
+TEST_F(DictationTest, VoiceBarWhileRecordingAndAFailedTranscriptionLeavesTheNoteAlone)
+{
+    placeModel();
+    VoiceRecorder::setPlatformRecorder([] { return std::make_unique<SilentMicrophone>(); });
+    NoteEditorScreen *editor = showEditor(QStringLiteral("kept text"), true);
+    NoteDictation *d = editor->dictation();
+    test::run(d->dictate());
+    ASSERT_EQ(VoiceRecorder::instance().state(), VoiceState::recording);
+    EXPECT_TRUE(d->voiceBar()->isVisible());
+    EXPECT_FALSE(d->micButton()->isEnabled());
+    EXPECT_TRUE(d->voiceText()->text().startsWith(QStringLiteral("Recording · 0:0")));
+    EXPECT_EQ(d->stopButton()->text(), QStringLiteral("Stop and transcribe"));
+    const QString recording = VoiceRecorder::instance().path();
+
+    // The engine cannot run this model: the message says why, the audio goes, the text stays.
+    test::run(d->stopAndTranscribe());
+    ASSERT_NE(Snackbar::current(editor), nullptr);
+    EXPECT_TRUE(Snackbar::current(editor)->message().startsWith(QStringLiteral("Could not transcribe\n\n")))
+        << Snackbar::current(editor)->message().toStdString();
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_FALSE(d->transcribing());
+    EXPECT_FALSE(d->voiceBar()->isVisible());
+    EXPECT_TRUE(d->micButton()->isEnabled());
+    EXPECT_EQ(fileText(editor), QStringLiteral("kept text"));
+
+    // Cancel: nothing inserted, the recording deleted.
+    test::run(d->dictate());
+    ASSERT_EQ(VoiceRecorder::instance().state(), VoiceState::recording);
+    d->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return VoiceRecorder::instance().state() == VoiceState::idle; }, 2000));
+    EXPECT_FALSE(QFile::exists(VoiceRecorder::instance().path()));
+    EXPECT_EQ(fileText(editor), QStringLiteral("kept text"));
+}
