@@ -277,3 +277,94 @@ TEST_F(DictationTest, VoiceBarWhileRecordingAndAFailedTranscriptionLeavesTheNote
     EXPECT_FALSE(QFile::exists(VoiceRecorder::instance().path()));
     EXPECT_EQ(fileText(editor), QStringLiteral("kept text"));
 }
+
+namespace {
+
+struct Look {
+    const char *name;
+    ColorScheme::Brightness brightness;
+    QSize size;
+};
+
+const Look kLooks[] = {
+    {"light-1280x800", ColorScheme::Brightness::light, {1280, 800}},
+    {"dark-1280x800", ColorScheme::Brightness::dark, {1280, 800}},
+    {"light-800x700", ColorScheme::Brightness::light, {800, 700}},
+    {"dark-800x700", ColorScheme::Brightness::dark, {800, 700}},
+};
+
+class DictationLookTest : public ::testing::TestWithParam<Look> {
+protected:
+    // Every visible child lies inside the widget; with QUILLON_SCREENSHOTS=<dir> it is saved.
+    void snap(QWidget *w, const QString &what)
+    {
+        QTest::qWait(60);
+        QApplication::processEvents();
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(w) || child->isWindow())
+                continue;
+            const QRect r(child->mapTo(w, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(w->rect().contains(r)) << what.toStdString() << ": " << child->objectName().toStdString();
+        }
+        const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            w->grab().save(dir + QLatin1Char('/') + what + QLatin1Char('-') + QString::fromLatin1(GetParam().name) +
+                           QStringLiteral(".png"));
+        }
+    }
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    AppState state{db};
+    MaterialTheme theme{AppState::kDefaultThemeSeed};
+};
+
+} // namespace
+
+TEST_P(DictationLookTest, VoiceBarAndInstallDialog)
+{
+    qputenv("SHELL", "/nonexistent/shell");
+    test::run(state.bootstrap());
+    theme.setBrightness(GetParam().brightness);
+    theme.finishAnimation();
+    const Note note = state.library().createNote(
+        std::nullopt, QStringLiteral("# Meeting notes\n\nThe words spoken into the microphone land here."));
+    QWidget window;
+    window.resize(GetParam().size);
+    auto *stack = new NavigationStack(new QWidget, &window);
+    stack->resize(window.size());
+    auto *editor = new NoteEditorScreen(state, note.id, {}, {});
+    stack->push(editor);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+    snap(&window, QStringLiteral("editor-idle"));
+
+    Whisper &w = Whisper::instance();
+    QDir().mkpath(w.homeDir());
+    QFile model(Whisper::join(w.homeDir(), QStringLiteral("ggml-look.bin")));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write("lmgg");
+    model.close();
+    VoiceRecorder::setPlatformRecorder([] { return std::make_unique<SilentMicrophone>(); });
+    test::run(editor->dictation()->dictate());
+    ASSERT_EQ(VoiceRecorder::instance().state(), VoiceState::recording);
+    snap(&window, QStringLiteral("editor-recording"));
+    test::run(VoiceRecorder::instance().cancel());
+
+    // The install dialog as it opens after a failed download.
+    ModelHome home;
+    test::FakeModelServer server;
+    server.status = "404 Not Found";
+    test::run(home.whisper.install());
+    WhisperInstallDialog dialog(home.whisper);
+    dialog.show();
+    snap(&dialog, QStringLiteral("install-failed"));
+    delete stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DictationLookTest, ::testing::ValuesIn(kLooks),
+                         [](const auto &info) {
+                             QString n = QString::fromLatin1(info.param.name);
+                             return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });

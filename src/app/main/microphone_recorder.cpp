@@ -101,7 +101,7 @@ QCoro::Task<void> MicrophoneRecorder::start(QString path, Settings settings)
         }
         throw Error(text.isEmpty() ? QStringLiteral("the microphone cannot be opened") : text);
     }
-    QObject::connect(input_, &QIODevice::readyRead, source_.get(), [this] { drain(); });
+    QObject::connect(input_.data(), &QIODevice::readyRead, source_.get(), [this] { drain(); });
     QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && failure_.isEmpty())
             failure_ = deviceError(source_->error());

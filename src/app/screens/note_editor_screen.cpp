@@ -3,6 +3,7 @@
 #include <QHideEvent>
 
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "services/shell_env.h"
 #include "util/errors.h"
 
@@ -19,21 +21,28 @@ VoiceRecorder::Factory &platformFactory()
     return factory;
 }
 
+VoiceRecorder *processRecorder = nullptr;
+
 } // namespace
 
 VoiceRecorder &VoiceRecorder::instance()
 {
-    // Reads the installed factory at each first start, so installing it after the instance
-    // was made (the editor may be built first) still counts.
-    static VoiceRecorder *recorder = new VoiceRecorder([]() -> std::unique_ptr<AudioRecorder> {
-        if (!platformFactory())
-            return nullptr;
-        return platformFactory()();
-    });
-    return *recorder;
+    if (!processRecorder)
+        processRecorder = new VoiceRecorder([]() -> std::unique_ptr<AudioRecorder> {
+            if (!platformFactory())
+                return nullptr;
+            return platformFactory()();
+        });
+    return *processRecorder;
 }
 
-void VoiceRecorder::setPlatformRecorder(Factory factory) { platformFactory() = std::move(factory); }
+void VoiceRecorder::setPlatformRecorder(Factory factory)
+{
+    platformFactory() = std::move(factory);
+    // The next recording uses the new kind of platform recorder; a running one keeps its own.
+    if (processRecorder && processRecorder->state_ == VoiceState::idle && !processRecorder->starting_)
+        processRecorder->platform_.reset();
+}
 
 VoiceRecorder::VoiceRecorder(Factory factory, QObject *parent) : QObject(parent), factory_(std::move(factory))
 {
@@ -59,7 +68,10 @@ QCoro::Task<bool> VoiceRecorder::start()
     error_.clear();
     const QPointer<VoiceRecorder> self(this);
     try {
-        co_await ShellEnv::path();
+        // Tasks are made before they are awaited: GCC 12 destroys the temporaries of a
+        // co_await full-expression twice.
+        auto searchPath = ShellEnv::path();
+        co_await std::move(searchPath);
         if (!self)
             co_return false;
         if (!platform_) {
@@ -67,7 +79,8 @@ QCoro::Task<bool> VoiceRecorder::start()
             if (!platform_)
                 throw Error(QStringLiteral("no audio input available"));
         }
-        const bool allowed = co_await platform_->hasPermission();
+        auto asking = platform_->hasPermission();
+        const bool allowed = co_await std::move(asking);
         if (!self)
             co_return false;
         if (!allowed) {
@@ -80,7 +93,8 @@ QCoro::Task<bool> VoiceRecorder::start()
         if (!QDir().mkpath(dir))
             throw Error(QStringLiteral("cannot create %1").arg(dir));
         path_ = QDir(dir).filePath(voiceFileName(QDateTime::currentDateTime()));
-        co_await platform_->start(path_, AudioRecorder::Settings{});
+        auto starting = platform_->start(path_, AudioRecorder::Settings{});
+        co_await std::move(starting);
         if (!self)
             co_return false;
         accumulated_ = std::chrono::milliseconds(0);
@@ -113,7 +127,8 @@ QCoro::Task<std::optional<QString>> VoiceRecorder::stop()
     const QPointer<VoiceRecorder> self(this);
     std::optional<QString> returned;
     try {
-        returned = co_await platform_->stop();
+        auto stopping = platform_->stop();
+        returned = co_await std::move(stopping);
     } catch (const std::exception &e) {
         if (self)
             error_ = errorText(e);

@@ -11,9 +11,13 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "l10n/app_localizations.h"
 #include "services/whisper.h"
 #include "theme/material_theme.h"
+#include "util/detached.h"
+#include "util/log.h"
 #include "widgets/dialog_await.h"
 #include "widgets/material_icons.h"
 
@@ -96,8 +100,8 @@ WhisperInstallDialog::WhisperInstallDialog(Whisper &whisper, QWidget *parent) : 
     layout->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this, &WhisperInstallDialog::reject);
-    connect(download_, &QPushButton::clicked, this, [this] { download(); });
-    connect(file_, &QPushButton::clicked, this, [this] { pickFile(); });
+    connect(download_, &QPushButton::clicked, this, [this] { startDetached(download(), log::task, "whisperInstall"); });
+    connect(file_, &QPushButton::clicked, this, [this] { startDetached(pickFile(), log::task, "whisperInstallFile"); });
     connect(&whisper_, &Whisper::changed, this, &WhisperInstallDialog::refresh);
     refresh();
 }
