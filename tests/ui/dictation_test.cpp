@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(WhisperInstallDialogTest, FollowsTheDownloadAndClosesWithItsOutcome)
     server.stall = true;
     test::expectModel(server.body);
     ModelHome home;
-    MaterialTheme theme{0xFF6750A4};
+    MaterialTheme theme{AppState::kDefaultThemeSeed};
 
     // Before Download: the explanation only, every button usable.
     auto *dialog = new WhisperInstallDialog(home.whisper);

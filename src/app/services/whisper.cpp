@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -197,7 +198,10 @@ QCoro::Task<bool> Whisper::download(QString target)
     request.setTransferTimeout(kConnectTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     cancelRequested_ = false;
-    abortDownload_ = [r = reply.get()] { r->abort(); };
+    // Aborted from the event loop, never inside one of the reply's own signals: the end of
+    // the reply resumes this coroutine, which deletes the reply.
+    auto abortLater = [r = reply.get()] { QTimer::singleShot(0, r, &QNetworkReply::abort); };
+    abortDownload_ = abortLater;
 
     qint64 received = 0;
     qint64 lastReport = 0;
@@ -211,7 +215,7 @@ QCoro::Task<bool> Whisper::download(QString target)
     };
     auto stopWith = [&](const QString &text) {
         writeError = text;
-        reply->abort();
+        abortLater();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
         const QByteArray chunk = reply->readAll();
