@@ -107,7 +107,6 @@ private:
     // Saves where no one can be asked (closing, quitting): a file changed meanwhile keeps its
     // text and the editor's goes into a conflict copy; a note gone meanwhile becomes a new one.
     void saveWithoutAsking(const QString &text);
-    void saveOnClose();
     void buildUi();
     void applyTheme();
     void showNote();
