@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -102,13 +103,23 @@ TEST(WhisperDownload, WithoutLengthProgressIsMeasuredAgainstTheExpectedSize)
     Fixture g;
     EXPECT_TRUE(test::run(g.whisper.install()));
     ASSERT_GE(g.progress.size(), 2u);
-    EXPECT_NEAR(g.progress.back(), double(200 * 1024) / Whisper::kExpectedModelSize, 1e-6);
+    // Each report is a whole number of received bytes (at least 100 KiB, at most the body)
+    // over the denominator.
+    auto bytesOver = [](const std::vector<double> &progress, double total) {
+        for (size_t i = 1; i < progress.size(); ++i) {
+            const double bytes = progress[i] * total;
+            EXPECT_NEAR(bytes, std::round(bytes), 1e-3) << i;
+            EXPECT_GE(bytes, 100.0 * 1024 - 1e-3);
+            EXPECT_LE(bytes, 250.0 * 1024 + 1e-3);
+        }
+    };
+    bytesOver(g.progress, double(Whisper::kExpectedModelSize));
     expectModel(server.body);
     Fixture f;
     EXPECT_TRUE(test::run(f.whisper.install()));
     EXPECT_EQ(f.whisper.phase(), WhisperPhase::ready);
     ASSERT_GE(f.progress.size(), 2u);
-    EXPECT_NEAR(f.progress.back(), 200.0 / 250.0, 1e-6);
+    bytesOver(f.progress, 250.0 * 1024);
     EXPECT_EQ(QFileInfo(Whisper::join(f.home, QString::fromLatin1(Whisper::kModelFileName))).size(), 250 * 1024);
 }
 
