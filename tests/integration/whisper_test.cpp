@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -105,8 +106,12 @@ TEST(WhisperDownload, WithoutLengthProgressIsMeasuredAgainstTheExpectedSize)
     ASSERT_GE(g.progress.size(), 2u);
     // Each report is a whole number of received bytes (at least 100 KiB, at most the body)
     // over the denominator.
+    // (Reports of -1 are the indeterminate ones: the phase's start, and the warm-up's end.)
     auto bytesOver = [](const std::vector<double> &progress, double total) {
+        EXPECT_GT(*std::max_element(progress.begin(), progress.end()), 0.0);
         for (size_t i = 1; i < progress.size(); ++i) {
+            if (progress[i] == -1.0)
+                continue;
             const double bytes = progress[i] * total;
             EXPECT_NEAR(bytes, std::round(bytes), 1e-3) << i;
             EXPECT_GE(bytes, 100.0 * 1024 - 1e-3);

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -131,8 +132,10 @@ void WhisperInstallDialog::refresh()
     if (message_->toPlainText() != whisper_.message())
         message_->setPlainText(whisper_.message());
     // Half a page of message at most; a short one takes only the lines it needs.
-    const int lines = std::max(1, int(message_->document()->size().height()));
-    message_->setFixedHeight(std::min(140, lines * message_->fontMetrics().lineSpacing() + 12));
+    const int lines = std::max(1, int(whisper_.message().count(QLatin1Char('\n')) + 1));
+    const int chrome = 2 * int(message_->document()->documentMargin()) + 2 * message_->frameWidth() +
+                       message_->contentsMargins().top() + message_->contentsMargins().bottom() + 16;
+    message_->setFixedHeight(std::min(140, lines * QFontMetrics(message_->font()).lineSpacing() + chrome));
 
     download_->setIcon(materialIcons::icon(QStringLiteral("download"), running ? scheme.onSurface : scheme.onPrimary, 18));
     download_->setEnabled(!running);
