@@ -234,12 +234,17 @@ void BM_ReconcileUnchanged(benchmark::State &state)
     state.counters["written"] = written;
 }
 
-// A history log of 1M events over about three years, made directly in SQL.
+// A history log of 1M events over about three years, made directly in SQL. Every "edit"
+// stores a short text; one note, the versioned one, has 5,000 edits with 2 KB texts spread
+// over the whole log.
 struct History {
     std::unique_ptr<AppDb> db;
     std::unique_ptr<HistoryService> history;
     int64_t newest = 0;
+    int64_t versionedMiddle = 0; // the ts of the versioned note's 2,500th edit
 };
+
+const QString kVersionedNote = QStringLiteral("00000000-0000-4000-8000-999999999999");
 
 History &history()
 {
@@ -258,7 +263,11 @@ History &history()
         c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         Statement ins(c, QStringLiteral("INSERT INTO events (ts, action, note_id, title, folder_path, snippet) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"));
+        Statement snap(c, QStringLiteral("INSERT INTO snapshots (note_id, ts, body) VALUES (?, ?, ?)"));
         const char *actions[] = {"open", "edit", "check", "create", "move", "trash"};
+        const QString shortText = LibraryGenerator::noteText(7, 1, 200);
+        const QString longText = LibraryGenerator::noteText(7, 2, 2048);
+        int versioned = 0;
         int64_t ts = 1'600'000'000'000;
         for (int64_t i = 0; i < 1'000'000; ++i) {
             if (i % 50'000 == 0)
@@ -266,12 +275,22 @@ History &history()
             // 0 to 3 minutes apart; every 6th event shares the ms of the one before.
             if (i % 6 != 2)
                 ts += 1 + (i * 7919) % 180'000;
+            const bool versionedEdit = i % 200 == 199;
+            const QString note = versionedEdit
+                                     ? kVersionedNote
+                                     : QStringLiteral("00000000-0000-4000-8000-%1").arg(i % 5000, 12, 10, QLatin1Char('0'));
+            const QString action = versionedEdit ? QStringLiteral("edit") : QString::fromLatin1(actions[i % 6]);
             ins.reset();
-            ins.bindAll(ts, QString::fromLatin1(actions[i % 6]),
-                        QStringLiteral("00000000-0000-4000-8000-%1").arg(i % 5000, 12, 10, QLatin1Char('0')),
-                        QStringLiteral("Note title %1").arg(i % 5000), QStringLiteral("Work/Plans"),
-                        i % 6 == 1 ? QStringLiteral("changed line of text") : QStringLiteral(""));
+            ins.bindAll(ts, action, note, QStringLiteral("Note title %1").arg(i % 5000), QStringLiteral("Work/Plans"),
+                        action == QStringLiteral("edit") ? QStringLiteral("changed line of text") : QStringLiteral(""));
             ins.exec();
+            if (action == QStringLiteral("edit")) {
+                snap.reset();
+                snap.bindAll(note, ts, versionedEdit ? longText : shortText);
+                snap.exec();
+            }
+            if (versionedEdit && ++versioned == 2500)
+                h->versionedMiddle = ts;
             if (i % 50'000 == 49'999)
                 c.exec(QStringLiteral("COMMIT"));
         }
@@ -279,6 +298,45 @@ History &history()
         h->newest = ts;
     }
     return *h;
+}
+
+// The versions screen's first page of a note with 5,000 stored texts among 1M events.
+void BM_VersionsFirstPage(benchmark::State &state)
+{
+    History &h = history();
+    size_t n = 0;
+    for (auto _ : state)
+        n = h.history->versions(kVersionedNote).size();
+    state.counters["versions"] = double(n);
+}
+
+// A page from the middle, as after scrolling.
+void BM_VersionsDeepPage(benchmark::State &state)
+{
+    History &h = history();
+    size_t n = 0;
+    for (auto _ : state)
+        n = h.history->versions(kVersionedNote, h.versionedMiddle).size();
+    state.counters["versions"] = double(n);
+}
+
+// All 5,000 at once, as `quillonctl versions` lists them.
+void BM_VersionsAll(benchmark::State &state)
+{
+    History &h = history();
+    size_t n = 0;
+    for (auto _ : state)
+        n = h.history->versions(kVersionedNote, std::nullopt, 0).size();
+    state.counters["versions"] = double(n);
+}
+
+void BM_VersionText(benchmark::State &state)
+{
+    History &h = history();
+    qsizetype n = 0;
+    for (auto _ : state)
+        n = h.history->snapshot(kVersionedNote, h.versionedMiddle).value_or(QString()).size();
+    state.counters["chars"] = double(n);
 }
 
 void BM_HistoryPageNewest(benchmark::State &state)
@@ -350,6 +408,10 @@ BENCHMARK(BM_SearchWildcard)->Apply(sizes);
 BENCHMARK(BM_ReconcileUnchanged)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_ReconcileFromEmpty)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_HistoryPageNewest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VersionsFirstPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VersionsDeepPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VersionsAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryPageDeep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryScrollTwentyPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryDaysWithEvents)->Unit(benchmark::kMillisecond)->Iterations(3);

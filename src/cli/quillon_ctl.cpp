@@ -13,6 +13,7 @@
 #include "data/library_lock.h"
 #include "data/library_services.h"
 #include "data/note_text.h"
+#include "data/note_versions.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
 #include "util/errors.h"
@@ -104,6 +105,9 @@ const std::vector<Command> &commands()
         {"reconcile", "", "bring the search index in line with the notes and rebuild the trigram\nindex when it is out of date", {}},
         {"history", "[--before MS]", "the 50 newest history events (older than MS)", {"before"}},
         {"days", "", "the days that hold history events", {}},
+        {"versions", "ID", "the note's stored versions, newest first: time stamp (ms), action,\nsize in bytes", {}},
+        {"show-version", "ID TS", "the note's text as stored at TS", {}},
+        {"restore-version", "ID TS", "make that text the note's current one (kept as a new version)", {}},
         {"sync", "--folder DIR [--allow-mass-delete]",
          "one two-way sync pass with the folder DIR (a Nextcloud, Syncthing or network-drive\n"
          "folder); conflicts go to the newer version, the local one on equal times, and the\n"
@@ -319,6 +323,9 @@ public:
             {"repair", [&] { need(0); lib().storage.repairPaths(); }},
             {"reconcile", [&] { cmdReconcile(); }},
             {"history", [&] { cmdHistory(); }},
+            {"versions", [&] { cmdVersions(); }},
+            {"show-version", [&] { need(2); out_ << versionText(); }},
+            {"restore-version", [&] { cmdRestoreVersion(); }},
             {"days", [&] { cmdDays(); }},
             {"sync", [&] { cmdSync(); }},
         };
@@ -328,7 +335,7 @@ public:
         // lands in the middle of a sync pass of the application or of another run.
         static const QStringList writers{"new",     "save",    "mkdir",   "mv-folder", "rename-folder",
                                          "rm-folder", "move",  "trash",   "restore",   "destroy",
-                                         "import",  "rescan",  "repair",  "reconcile"};
+                                         "import",  "rescan",  "repair",  "reconcile", "restore-version"};
         std::unique_ptr<LibraryLock> lock;
         if (writers.contains(cmd))
             lock = LibraryLock::acquire(*lib().db.libraryRoot());
@@ -577,6 +584,49 @@ private:
         if (!lib().search.trigramIndexCurrent())
             lib().search.rebuildTrigramIndex();
         out_ << n << '\n';
+    }
+
+    // Every version of the note, newest first: its time stamp in ms, action and size in bytes.
+    void cmdVersions()
+    {
+        need(1);
+        const Note note = lib().note(args_[0]);
+        const auto versions = lib().history.versions(note.id, std::nullopt, 0);
+        if (o_.json) {
+            QJsonArray arr;
+            for (const NoteVersion &v : versions)
+                arr.append(QJsonObject{{"ts", qint64(v.ts)}, {"action", v.action}, {"size", qint64(v.size)}});
+            printJson(arr);
+            return;
+        }
+        for (const NoteVersion &v : versions)
+            out_ << v.ts << '\t' << v.action << '\t' << v.size << '\n';
+    }
+
+    int64_t versionTime()
+    {
+        bool ok = false;
+        const int64_t ts = args_[1].toLongLong(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("TS is a version's time stamp in ms, as \"versions\" prints it"));
+        return ts;
+    }
+
+    QString versionText()
+    {
+        const Note note = lib().note(args_[0]);
+        const int64_t ts = versionTime();
+        const auto text = lib().history.snapshot(note.id, ts);
+        if (!text)
+            throw Error(QStringLiteral("note %1 has no version at %2").arg(note.id).arg(ts));
+        return *text;
+    }
+
+    void cmdRestoreVersion()
+    {
+        need(2);
+        const Note note = lib().note(args_[0]);
+        printNote(restoreNoteVersion(lib().notes, lib().history, lib().storage, note.id, versionTime()));
     }
 
     void cmdHistory()

@@ -341,6 +341,45 @@ TEST_F(CtlTest, WorksBesideAnOpenApplication)
 
 } // namespace
 
+TEST_F(CtlTest, VersionsListShowAndRestore)
+{
+    const QString id = ok({"new", "-"}, "# Plan\nfirst\n");
+    ok({"save", id, "-"}, "# Plan\nsecond\n");
+    ok({"save", id, "-"}, "# Plan\nthird — третий\n");
+
+    const QJsonArray versions = ctl({"--json", "versions", id}).json().toArray();
+    ASSERT_EQ(versions.size(), 3);
+    QStringList actions;
+    for (const QJsonValue &v : versions) {
+        actions << v["action"].toString();
+        EXPECT_EQ(v.toObject().keys(), (QStringList{"action", "size", "ts"}));
+    }
+    EXPECT_EQ(actions, (QStringList{"edit", "edit", "create"}));
+    EXPECT_EQ(versions[0]["size"].toInteger(), QByteArray("# Plan\nthird — третий\n").size());
+    const qint64 created = versions[2]["ts"].toInteger();
+    EXPECT_GT(versions[0]["ts"].toInteger(), created);
+
+    // Plain lines: time stamp, action, size.
+    const QStringList lines = ok({"versions", id.left(6)}).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], QStringLiteral("%1\tcreate\t%2").arg(created).arg(QByteArray("# Plan\nfirst\n").size()));
+
+    EXPECT_EQ(ctl({"show-version", id, QString::number(created)}).out, QStringLiteral("# Plan\nfirst\n"));
+    const Result none = ctl({"show-version", id, QString::number(created + 1)});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(ctl({"show-version", id, "yesterday"}).code, 1);
+
+    EXPECT_EQ(ok({"restore-version", id, QString::number(created)}).split('\t').value(0), id);
+    EXPECT_EQ(ok({"cat", id}), QStringLiteral("# Plan\nfirst"));
+    EXPECT_EQ(ctl({"--json", "versions", id}).json().toArray().size(), 4) << "the restore is a version too";
+    EXPECT_EQ(ok({"search", "first"}).split('\t').value(0), id);
+
+    ok({"trash", id});
+    const Result trashed = ctl({"restore-version", id, QString::number(created)});
+    EXPECT_EQ(trashed.code, 1);
+    EXPECT_EQ(trashed.err.trimmed(), QStringLiteral("Bad state: note is in the trash"));
+}
+
 TEST_F(CtlTest, ReconcileBuildsTheTrigramIndexSearchesUse)
 {
     const QString a = ok({"new", "-"}, "# Алфавит\nсодержимое заметки\n");

@@ -56,6 +56,45 @@ HistoryService::HistoryService(AppDb &db)
 
 QString HistoryService::dbPath() { return db_.path(); }
 
+std::vector<NoteVersion> HistoryService::versions(const QString &noteId, std::optional<int64_t> before, int limit)
+{
+    Database &db = db_.connection();
+    // The snapshots' key (note_id, ts) serves the walk; each version's event is found through
+    // the events' key, whose first column is ts. Of the events of that note at that ts, the
+    // one that stores texts is named ("check" may share the ts of an "edit").
+    Statement st(db, QStringLiteral("SELECT s.ts, e.action, e.snippet, length(CAST(s.body AS BLOB)) "
+                                    "FROM snapshots s LEFT JOIN events e ON e.rowid = ("
+                                    "  SELECT x.rowid FROM events x WHERE x.ts = s.ts AND x.note_id = s.note_id "
+                                    "  ORDER BY x.action IN ('open', 'check', 'uncheck', 'trash', 'restore', 'destroy', "
+                                    "'move', 'lock', 'unlock'), x.action LIMIT 1) "
+                                    "WHERE s.note_id = ?1 AND (?2 IS NULL OR s.ts < ?2) "
+                                    "ORDER BY s.ts DESC LIMIT ?3"));
+    st.bindAll(noteId, before, int64_t(limit > 0 ? limit : -1));
+    std::vector<NoteVersion> out;
+    while (st.step())
+        out.push_back({st.int64(0), st.isNull(1) ? QStringLiteral("") : st.text(1),
+                       st.isNull(2) ? QStringLiteral("") : st.text(2), st.int64(3)});
+    return out;
+}
+
+bool HistoryService::hasSnapshot(const QString &noteId, int64_t ts)
+{
+    Database &db = db_.connection();
+    Statement st(db, QStringLiteral("SELECT 1 FROM snapshots WHERE note_id = ? AND ts = ?"));
+    st.bindAll(noteId, ts);
+    return st.step();
+}
+
+std::optional<QString> HistoryService::snapshot(const QString &noteId, int64_t ts)
+{
+    Database &db = db_.connection();
+    Statement st(db, QStringLiteral("SELECT body FROM snapshots WHERE note_id = ? AND ts = ?"));
+    st.bindAll(noteId, ts);
+    if (!st.step())
+        return std::nullopt;
+    return st.isNull(0) ? QStringLiteral("") : st.text(0);
+}
+
 void HistoryService::log(const QString &action, const QString &title, const std::optional<QString> &noteId,
                          const QString &folderPath, const QString &snippet, const std::optional<QString> &body)
 {

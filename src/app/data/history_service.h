@@ -20,6 +20,15 @@ namespace quillon {
 
 class CloudStorage;
 
+// One stored text of a note: the snapshot taken by the event at ts.
+struct NoteVersion {
+    int64_t ts = 0; // ms since the Unix epoch, the event's and the snapshot's
+    QString action; // the event that took it ("create", "edit", "import", …); "" when absent
+    QString snippet; // that event's snippet ("" for most)
+    int64_t size = 0; // bytes of the text in UTF-8
+    bool operator==(const NoteVersion &) const = default;
+};
+
 class HistoryService {
 public:
     static constexpr int kSchemaVersion = 1;
@@ -45,6 +54,16 @@ public:
 
     // The days holding at least one event, each as the local midnight that starts it (ms).
     std::set<int64_t> daysWithEvents();
+
+    // The note's stored texts with ts < before (no bound when none), newest first, at most
+    // limit (no limit when 0), from every computer whose history was merged in. Paged like
+    // page(): the next page is asked for with the last version's ts.
+    std::vector<NoteVersion> versions(const QString &noteId, std::optional<int64_t> before = std::nullopt,
+                                      int limit = kPageSize);
+    // The note's text stored at ts, none when there is no such snapshot.
+    std::optional<QString> snapshot(const QString &noteId, int64_t ts);
+    // Whether the note has a text stored at ts (without reading it).
+    bool hasSnapshot(const QString &noteId, int64_t ts);
 
     // libraryRoot/.history/history.db
     QString dbPath();
