@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 
 #include "data/app_db.h"
@@ -99,11 +100,27 @@ qint64 fileBytes(const QString &path)
     return n;
 }
 
+// CPU time (user + system, ms) of the children reaped so far.
+double childCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs the process to its end. Besides the wall time the benchmark measures, "cpu_ms" is the
+// process's own CPU time per run: on a shared, loaded machine the wall time also counts the
+// time it waited for a core.
 void runShell(benchmark::State &state, const QString &program, const QStringList &args)
 {
     QProcess p;
+    const double before = childCpuMs();
     p.start(program, args);
     p.waitForFinished(-1);
+    const double cpu = childCpuMs() - before;
+    if (state.counters.find("cpu_ms") == state.counters.end())
+        state.counters["cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"].value += cpu;
     // rg exits 1 when nothing matched; only 2 is an error.
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1)
         state.SkipWithError(qPrintable(program + QStringLiteral(" failed: ") +

@@ -442,6 +442,31 @@ TEST_F(TrigramStaleness, AMissingIndexIsBuiltAndUntilThenSearchesScan)
     EXPECT_EQ(index.search(QStringLiteral("o")), (QStringList{idFor(2), idFor(1)}));
 }
 
+TEST_F(TrigramStaleness, ARebuildDoesNotKeepTheOldIndexInTheFile)
+{
+    for (int i = 3; i < 400; ++i)
+        index.upsert(makeNote(i, QStringLiteral("Note %1").arg(i), i),
+                     QStringLiteral("Note %1\n").arg(i) + QStringLiteral("walrus tundra %1 ").arg(i).repeated(40));
+    auto pages = [&] {
+        Database tri(TrigramIndex::pathFor(index.dbPath()));
+        Statement total(tri, QStringLiteral("PRAGMA page_count"));
+        Statement free(tri, QStringLiteral("PRAGMA freelist_count"));
+        total.step();
+        free.step();
+        return std::pair{total.int64(0), free.int64(0)};
+    };
+    index.rebuildTrigramIndex();
+    const auto [first, firstFree] = pages();
+    index.rebuildTrigramIndex();
+    index.rebuildTrigramIndex();
+    const auto [third, thirdFree] = pages();
+    EXPECT_LE(thirdFree, first / 10) << "pages of the dropped index left unused";
+    EXPECT_LE(third, first + first / 10);
+    EXPECT_TRUE(index.trigramIndexCurrent());
+    EXPECT_EQ(index.search(QStringLiteral("walrus tundra 399 ")).size(), 1);
+    (void)firstFree;
+}
+
 TEST_F(TrigramStaleness, AWriteThatBypassedItMakesItStale)
 {
     index.rebuildTrigramIndex();

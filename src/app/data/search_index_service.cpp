@@ -117,8 +117,7 @@ QStringList SearchIndexService::search(const QString &query)
     if (pattern.size() <= kMaxIndexedPattern) {
         if (auto ids = TrigramIndex::search(db, pattern, lowered, kMaxResults))
             return *ids;
-        if (!TrigramIndex::matchExpression(lowered).isEmpty())
-            startRebuild();
+        startRebuild();
     }
     return scan(db, pattern);
 }

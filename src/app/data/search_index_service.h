@@ -42,9 +42,10 @@ public:
     // script; most recently updated first (ties by note id), at most 200. "%" and "_" in the
     // query are wildcards (any run of characters, any one character). Ids may name notes that
     // exist only on another computer: callers drop the ones they do not know.
-    // A query with three characters in a row between wildcards is answered through the
-    // derived trigram index when that is current, with the very same answer; otherwise, and
-    // for shorter queries, every entry is scanned.
+    // While the derived trigram index is current it answers, with the very same answer: a
+    // query with three characters in a row between wildcards through its trigrams, any other
+    // by testing entries newest first until the limit is reached. Otherwise every entry is
+    // scanned.
     QStringList search(const QString &query);
 
     // The derived trigram index beside search.db (never uploaded): whether it reflects the

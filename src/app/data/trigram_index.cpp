@@ -91,7 +91,9 @@ void createSchema(Database &db)
     db.exec(QStringLiteral("CREATE TABLE tri.meta (key TEXT PRIMARY KEY, value)"));
     db.exec(QStringLiteral("CREATE TABLE tri.docs (id INTEGER PRIMARY KEY AUTOINCREMENT, note_id TEXT NOT NULL UNIQUE, "
                            "updated_at INTEGER NOT NULL, src_rowid INTEGER NOT NULL)"));
-    db.exec(QStringLiteral("CREATE INDEX tri.docs_order ON docs (updated_at DESC, note_id)"));
+    // The answer's order, with where each entry is in search.db: a walk in that order reads
+    // only this index.
+    db.exec(QStringLiteral("CREATE INDEX tri.docs_order ON docs (updated_at DESC, note_id, src_rowid)"));
     // No content (the texts are in search.db) and no positions: the smallest index that
     // still tells which entries hold every trigram of the query.
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE tri.grams USING fts5(text, content='', detail='none', "
@@ -290,12 +292,30 @@ QString TrigramIndex::matchExpression(const QString &loweredQuery)
 std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pattern, const QString &loweredQuery,
                                                  int limit)
 {
-    const QString expr = matchExpression(loweredQuery);
-    if (expr.isEmpty() || !attached(db))
+    if (!attached(db))
         return std::nullopt;
     ReadTransaction read(db);
     if (!current(db))
         return std::nullopt;
+    const QString expr = matchExpression(loweredQuery);
+
+    QStringList ids;
+    if (expr.isEmpty()) {
+        // No trigram to narrow by (a query shorter than three characters, or wildcards
+        // between short runs): every entry may match, so the entries are tested in the
+        // answer's order and the walk stops at the limit. A query most notes hold ends
+        // after little more than the limit; one few hold tests every entry, as a scan would.
+        // docs keeps each entry's updated_at and rowid in search.db as they are now, since
+        // the index is current.
+        Statement st(db, QStringLiteral("SELECT n.note_id FROM tri.docs d INDEXED BY docs_order "
+                                        "CROSS JOIN main.note_index n ON n.rowid = d.src_rowid "
+                                        "WHERE n.title_lc LIKE ?1 OR n.body_lc LIKE ?1 "
+                                        "ORDER BY d.updated_at DESC, d.note_id LIMIT ?2"));
+        st.bindAll(pattern, limit);
+        while (st.step())
+            ids << st.text(0);
+        return ids;
+    }
 
     std::vector<int64_t> candidates;
     {
@@ -304,11 +324,10 @@ std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pat
         while (st.step())
             candidates.push_back(st.int64(0));
     }
-    QStringList ids;
     if (candidates.size() <= kSortCandidatesUpTo) {
         // The entries are tested as the index lists them, then sorted as the scan sorts.
         Statement st(db, QStringLiteral("SELECT n.note_id FROM tri.grams g CROSS JOIN tri.docs d ON d.id = g.rowid "
-                                        "CROSS JOIN main.note_index n ON n.note_id = d.note_id "
+                                        "CROSS JOIN main.note_index n ON n.rowid = d.src_rowid "
                                         "WHERE g.grams MATCH ?1 AND (n.title_lc LIKE ?2 OR n.body_lc LIKE ?2) "
                                         "ORDER BY n.updated_at DESC, n.note_id LIMIT ?3"));
         st.bindAll(expr, pattern, limit);
@@ -317,21 +336,18 @@ std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pat
         return ids;
     }
     // Many candidates: walk the entries in the answer's order and test only candidates.
-    // docs keeps each entry's updated_at as search.db held it when indexed, which is what it
-    // holds now while the index is current.
     std::sort(candidates.begin(), candidates.end());
-    Statement walk(db, QStringLiteral("SELECT id, note_id FROM tri.docs INDEXED BY docs_order "
+    Statement walk(db, QStringLiteral("SELECT id, src_rowid FROM tri.docs INDEXED BY docs_order "
                                       "ORDER BY updated_at DESC, note_id"));
-    Statement test(db, QStringLiteral("SELECT 1 FROM main.note_index WHERE note_id = ?1 "
+    Statement test(db, QStringLiteral("SELECT note_id FROM main.note_index WHERE rowid = ?1 "
                                       "AND (title_lc LIKE ?2 OR body_lc LIKE ?2)"));
     while (ids.size() < limit && walk.step()) {
         if (!std::binary_search(candidates.begin(), candidates.end(), walk.int64(0)))
             continue;
-        const QString id = walk.text(1);
         test.reset();
-        test.bindAll(id, pattern);
+        test.bindAll(walk.int64(1), pattern);
         if (test.step())
-            ids << id;
+            ids << test.text(0);
     }
     return ids;
 }
@@ -359,6 +375,18 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.grams"));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.docs"));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.meta"));
+        tx.commit();
+    }
+    // The dropped tables' pages stay in the file as free pages: without this the file of a
+    // rebuilt index would keep the old index's size on top of the new one's. The file holds
+    // no table now, so this is quick.
+    try {
+        db.exec(QStringLiteral("VACUUM tri"));
+    } catch (const SqliteError &) {
+        // Busy: the free pages are used again by the build, the file only stays larger.
+    }
+    {
+        Transaction tx(db);
         createSchema(db);
         setMeta(db, QStringLiteral("format"), kFormat);
         setMeta(db, QStringLiteral("state"), QStringLiteral("building"));

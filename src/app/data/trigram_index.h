@@ -31,7 +31,7 @@ class Database;
 class TrigramIndex {
 public:
     // Bump when the layout of the file changes: an older file is rebuilt.
-    static constexpr int kFormat = 1;
+    static constexpr int kFormat = 2;
 
     // The derived file for a search.db path.
     static QString pathFor(const QString &searchDbPath);
@@ -59,8 +59,9 @@ public:
 
     // The ids of the entries whose title_lc or body_lc is LIKE pattern, newest updated_at
     // first (ties by note id), at most limit — the same answer as the scan. loweredQuery is
-    // the lower-cased query the pattern was made of. None when the query holds no run of
-    // three characters without a wildcard, or the index is not current: the caller scans.
+    // the lower-cased query the pattern was made of. A query with a run of three characters
+    // without a wildcard is narrowed by its trigrams; any other walks the entries newest
+    // first and stops at the limit. None when the index is not current: the caller scans.
     static std::optional<QStringList> search(Database &db, const QString &pattern, const QString &loweredQuery,
                                              int limit);
 
