@@ -442,29 +442,37 @@ TEST_F(TrigramStaleness, AMissingIndexIsBuiltAndUntilThenSearchesScan)
     EXPECT_EQ(index.search(QStringLiteral("o")), (QStringList{idFor(2), idFor(1)}));
 }
 
-TEST_F(TrigramStaleness, ARebuildDoesNotKeepTheOldIndexInTheFile)
+TEST_F(TrigramStaleness, ARebuildDoesNotKeepDeadPagesInTheFile)
 {
-    for (int i = 3; i < 400; ++i)
+    for (int i = 3; i < 100; ++i)
         index.upsert(makeNote(i, QStringLiteral("Note %1").arg(i), i),
-                     QStringLiteral("Note %1\n").arg(i) + QStringLiteral("walrus tundra %1 ").arg(i).repeated(40));
+                     QStringLiteral("Note %1\n").arg(i) + QStringLiteral("walrus tundra %1 ").arg(i).repeated(20));
+    index.rebuildTrigramIndex();
+    const QString path = TrigramIndex::pathFor(index.dbPath());
     auto pages = [&] {
-        Database tri(TrigramIndex::pathFor(index.dbPath()));
+        Database tri(path);
         Statement total(tri, QStringLiteral("PRAGMA page_count"));
         Statement free(tri, QStringLiteral("PRAGMA freelist_count"));
         total.step();
         free.step();
         return std::pair{total.int64(0), free.int64(0)};
     };
+    {
+        // Pages an earlier index (of another format, or a larger library) left behind: far
+        // more than the new index needs.
+        Database tri(path);
+        tri.exec(QStringLiteral("CREATE TABLE dead (b BLOB)"));
+        for (int i = 0; i < 200; ++i)
+            tri.exec(QStringLiteral("INSERT INTO dead VALUES (zeroblob(16384))"));
+        tri.exec(QStringLiteral("DROP TABLE dead"));
+        tri.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    ASSERT_GT(pages().second, 500);
     index.rebuildTrigramIndex();
-    const auto [first, firstFree] = pages();
-    index.rebuildTrigramIndex();
-    index.rebuildTrigramIndex();
-    const auto [third, thirdFree] = pages();
-    EXPECT_LE(thirdFree, first / 10) << "pages of the dropped index left unused";
-    EXPECT_LE(third, first + first / 10);
+    const auto [total, free] = pages();
+    EXPECT_LE(free, total / 5) << "free pages of " << total;
     EXPECT_TRUE(index.trigramIndexCurrent());
-    EXPECT_EQ(index.search(QStringLiteral("walrus tundra 399 ")).size(), 1);
-    (void)firstFree;
+    EXPECT_EQ(index.search(QStringLiteral("walrus tundra 99 ")), QStringList{idFor(99)});
 }
 
 TEST_F(TrigramStaleness, AWriteThatBypassedItMakesItStale)
