@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <functional>
 #include <optional>
@@ -14,7 +15,11 @@
 #include "data/library_services.h"
 #include "data/note_text.h"
 #include "data/note_versions.h"
+#include "state/cloud_accounts.h"
+#include "state/preferences.h"
 #include "sync/local_folder_storage.h"
+#include "sync/yandex_disk_auth.h"
+#include "util/config.h"
 #include "sync/sync_manager.h"
 #include "util/errors.h"
 
@@ -35,6 +40,9 @@ struct Options {
     std::optional<int64_t> before;
     QString command;
     QStringList positional; // the command's arguments
+    std::optional<QString> cloud;
+    std::optional<QString> token;
+    bool noBrowser = false;
 };
 
 // One command: its name, the arguments it takes, what it does, and the options it accepts
@@ -62,6 +70,25 @@ const QCommandLineOption &allowMassDeleteOption()
 {
     static const QCommandLineOption o(QStringLiteral("allow-mass-delete"),
                                       QStringLiteral("make deletions even when they pass the mass-delete limit"));
+    return o;
+}
+const QCommandLineOption &cloudOption()
+{
+    static const QCommandLineOption o(QStringLiteral("cloud"), QStringLiteral("only the cloud NAME (google or yandex)"),
+                                      QStringLiteral("NAME"));
+    return o;
+}
+const QCommandLineOption &tokenOption()
+{
+    static const QCommandLineOption o(QStringLiteral("token"),
+                                      QStringLiteral("a Yandex token, the address Yandex redirected to, or - (standard input)"),
+                                      QStringLiteral("TOKEN"));
+    return o;
+}
+const QCommandLineOption &noBrowserOption()
+{
+    static const QCommandLineOption o(QStringLiteral("no-browser"),
+                                      QStringLiteral("print the sign-in address instead of opening a browser"));
     return o;
 }
 const QCommandLineOption &libraryOption()
@@ -108,12 +135,19 @@ const std::vector<Command> &commands()
         {"versions", "ID", "the note's stored versions, newest first: time stamp (ms), action,\nsize in bytes", {}},
         {"show-version", "ID TS", "the note's text as stored at TS", {}},
         {"restore-version", "ID TS", "make that text the note's current one (kept as a new version)", {}},
-        {"sync", "--folder DIR [--allow-mass-delete]",
-         "one two-way sync pass with the folder DIR (a Nextcloud, Syncthing or network-drive\n"
-         "folder); conflicts go to the newer version, the local one on equal times, and the\n"
-         "other version is kept as a conflict copy. A pass that would delete many notes stops\n"
-         "unless --allow-mass-delete is given",
-         {"folder", "allow-mass-delete"}},
+        {"sync", "[--cloud google|yandex | --folder DIR] [--allow-mass-delete]",
+         "one two-way sync pass with every connected cloud (--cloud: only that one), or with\n"
+         "the folder DIR (a Nextcloud, Syncthing or network-drive folder); conflicts go to the\n"
+         "newer version, the local one on equal times, and the other version is kept as a\n"
+         "conflict copy. A pass that would delete many notes stops unless --allow-mass-delete\n"
+         "is given",
+         {"folder", "cloud", "allow-mass-delete"}},
+        {"cloud", "status | connect google [--no-browser] | connect yandex --token TOKEN|URL|- | disconnect google|yandex",
+         "status: a line per cloud (id, connected or not, root folder); connect google: sign in\n"
+         "with the browser (--no-browser: print the address); connect yandex: a Yandex token,\n"
+         "the address Yandex redirected to, or - to read it from standard input; disconnect:\n"
+         "forget a cloud's sign-in",
+         {"token", "no-browser"}},
     };
     return list;
 }
@@ -138,6 +172,12 @@ QString commandHelp(const Command &c)
         shown << beforeOption();
     if (c.options.contains(QStringLiteral("allow-mass-delete")))
         shown << allowMassDeleteOption();
+    if (c.options.contains(QStringLiteral("cloud")))
+        shown << cloudOption();
+    if (c.options.contains(QStringLiteral("token")))
+        shown << tokenOption();
+    if (c.options.contains(QStringLiteral("no-browser")))
+        shown << noBrowserOption();
     for (const QCommandLineOption &o : shown) {
         const QString name = QStringLiteral("--") + o.names().constLast() +
                              (o.valueName().isEmpty() ? QString() : QLatin1Char(' ') + o.valueName());
@@ -180,6 +220,12 @@ std::optional<Options> parse(const QStringList &args, QString &help)
         own.addOption(beforeOption());
     if (command->options.contains(QStringLiteral("allow-mass-delete")))
         own.addOption(allowMassDeleteOption());
+    if (command->options.contains(QStringLiteral("cloud")))
+        own.addOption(cloudOption());
+    if (command->options.contains(QStringLiteral("token")))
+        own.addOption(tokenOption());
+    if (command->options.contains(QStringLiteral("no-browser")))
+        own.addOption(noBrowserOption());
     if (!own.parse(QStringList{QStringLiteral("quillonctl")} + rest))
         throw UsageError(own.errorText());
     if (own.isSet(helpOption())) {
@@ -204,6 +250,11 @@ std::optional<Options> parse(const QStringList &args, QString &help)
             throw UsageError(QStringLiteral("--before takes a time in ms since the epoch"));
     }
     o.allowMassDelete = command->options.contains(QStringLiteral("allow-mass-delete")) && own.isSet(allowMassDeleteOption());
+    if (command->options.contains(QStringLiteral("cloud")) && own.isSet(cloudOption()))
+        o.cloud = own.value(cloudOption());
+    if (command->options.contains(QStringLiteral("token")) && own.isSet(tokenOption()))
+        o.token = own.value(tokenOption());
+    o.noBrowser = command->options.contains(QStringLiteral("no-browser")) && own.isSet(noBrowserOption());
     return o;
 }
 
@@ -328,6 +379,7 @@ public:
             {"restore-version", [&] { cmdRestoreVersion(); }},
             {"days", [&] { cmdDays(); }},
             {"sync", [&] { cmdSync(); }},
+            {"cloud", [&] { cmdCloud(); }},
         };
         const auto it = commands.find(cmd);
         Q_ASSERT(it != commands.end()); // parse() accepts only known commands
@@ -660,45 +712,74 @@ private:
             out_ << QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd")) << '\n';
     }
 
-    // One sync pass against a folder storage. Conflicts go to the newer version, the local one
-    // on equal times, and the other version is kept as a conflict copy: no one was asked.
-    // Each finished transfer is printed as it happens. A pass that would delete more notes
-    // than the limit stops unless --allow-mass-delete is given.
+    // One sync pass: against the folder given with --folder, or against the connected clouds
+    // (all of them, or the one named by --cloud). Conflicts go to the newer version, the local
+    // one on equal times. Each finished transfer is printed as it happens.
     void cmdSync()
     {
         need(0);
-        if (!o_.folder || o_.folder->isEmpty())
-            throw UsageError(QStringLiteral("sync needs --folder DIR"));
-        LocalFolderStorage folder(*o_.folder);
-        if (!folder.isConnected())
-            throw CloudFolderMissing(folder.directory());
+        std::unique_ptr<LocalFolderStorage> folder;
+        std::vector<CloudStorage *> clouds;
+        if (o_.folder) {
+            if (o_.folder->isEmpty())
+                throw UsageError(QStringLiteral("sync needs --folder DIR"));
+            if (o_.cloud)
+                throw UsageError(QStringLiteral("sync takes --folder or --cloud, not both"));
+            folder = std::make_unique<LocalFolderStorage>(*o_.folder);
+            if (!folder->isConnected())
+                throw CloudFolderMissing(folder->directory());
+            clouds.push_back(folder.get());
+        } else {
+            CloudAccounts &accounts = cloudAccounts();
+            if (o_.cloud) {
+                CloudStorage *cloud = cloudNamed(*o_.cloud);
+                if (!cloud->isConnected())
+                    throw Error(cloud->id() + QStringLiteral(" is not connected (quillonctl cloud connect ") +
+                                shortName(cloud->id()) + QLatin1Char(')'));
+                clouds.push_back(cloud);
+            } else {
+                for (CloudStorage *cloud : accounts.clouds())
+                    if (cloud->isConnected())
+                        clouds.push_back(cloud);
+                if (clouds.empty())
+                    requireCredentialStore();
+                if (clouds.empty())
+                    throw Error(QStringLiteral("no cloud is connected: quillonctl cloud connect google|yandex, "
+                                               "or sync --folder DIR"));
+            }
+        }
         Library &l = lib();
         int conflicts = 0;
+        const char *remoteName = folder ? "folder" : "cloud";
         SyncManager sync(
             l.db, l.storage,
-            [this, &conflicts](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString>,
+            [this, &conflicts, remoteName](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString>,
                                std::optional<QString>) -> QCoro::Task<ConflictDecision> {
                 const ConflictChoice choice = localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
                 ++conflicts;
-                out_ << "conflict\t" << path << '\t' << (choice == ConflictChoice::useLocal ? "local" : "folder")
+                out_ << "conflict\t" << path << '\t' << (choice == ConflictChoice::useLocal ? "local" : remoteName)
                      << " wins, the other version is kept as a conflict copy\n";
                 out_.flush();
                 co_return ConflictDecision{choice, false};
             },
-            {&folder});
+            clouds);
         const bool allow = o_.allowMassDelete;
         sync.setDeletionConfirmer([allow](DeletionPlan) -> QCoro::Task<bool> { co_return allow; });
         int transfers = 0, failed = 0;
+        const bool several = clouds.size() > 1;
         QObject::connect(&sync, &SyncManager::activity, [&](const SyncActivityPtr &r) {
             if (r->status == SyncStatus::running)
                 return;
             (r->status == SyncStatus::done ? transfers : failed)++;
             out_ << (r->op == SyncOp::upload ? "upload" : "download") << '\t' << r->path
+                 << (several ? QStringLiteral("\t") + r->cloudId : QString())
                  << (r->status == SyncStatus::failed ? "\tFAILED" : "") << '\n';
             out_.flush();
         });
         std::exception_ptr error;
         QCoro::waitFor(runCapturing(sync.syncNow(), error));
+        if (accounts_)
+            await(accounts_->flush()); // renewed Google tokens reach the store before the exit
         if (error) {
             try {
                 std::rethrow_exception(error);
@@ -707,6 +788,121 @@ private:
             }
         }
         out_ << transfers << " transferred, " << conflicts << " conflicts\n";
+    }
+
+    // The cloud accounts over the secure credential store, loaded once.
+    CloudAccounts &cloudAccounts()
+    {
+        if (!accounts_) {
+            prefs_ = Preferences::openDefault();
+            credentials_ = std::make_unique<CredentialStore>(
+                prefs_.get(), config::value(QStringLiteral("keychain_service"), QStringLiteral("Quillon")));
+            accounts_ = std::make_unique<CloudAccounts>();
+            await(accounts_->load(credentials_.get()));
+        }
+        return *accounts_;
+    }
+
+    // Answers about the accounts are only true when the store could be read.
+    void requireCredentialStore()
+    {
+        cloudAccounts();
+        if (!credentials_->unavailableReason().isEmpty())
+            throw Error(QStringLiteral("Secure credential store unavailable: ") + credentials_->unavailableReason());
+    }
+
+    static QString shortName(const QString &id)
+    {
+        return id == QLatin1String(GoogleDriveStorage::kId) ? QStringLiteral("google") : QStringLiteral("yandex");
+    }
+
+    CloudStorage *cloudNamed(const QString &name)
+    {
+        CloudAccounts &accounts = cloudAccounts();
+        if (name == QLatin1String("google") || name == QLatin1String(GoogleDriveStorage::kId))
+            return &accounts.googleDrive();
+        if (name == QLatin1String("yandex") || name == QLatin1String(YandexDiskStorage::kId))
+            return &accounts.yandexDisk();
+        throw UsageError(QStringLiteral("unknown cloud ") + name + QStringLiteral(" (google or yandex)"));
+    }
+
+    void printCloudStatus(CloudStorage *cloud)
+    {
+        out_ << cloud->id() << '\t' << (cloud->isConnected() ? "connected" : "not connected");
+        if (cloud->isConnected())
+            out_ << '\t' << config::value(QStringLiteral("cloud_root_folder"), QStringLiteral("Quillon"));
+        out_ << '\n';
+    }
+
+    // cloud status | cloud connect google [--no-browser] | cloud connect yandex --token TOKEN|URL|-
+    // | cloud disconnect google|yandex
+    void cmdCloud()
+    {
+        const QString sub = args_.value(0);
+        requireCredentialStore();
+        if (sub == QLatin1String("status")) {
+            need(1);
+            for (CloudStorage *cloud : cloudAccounts().clouds())
+                printCloudStatus(cloud);
+            return;
+        }
+        if (sub == QLatin1String("connect")) {
+            need(2);
+            CloudAccounts &accounts = cloudAccounts();
+            CloudStorage *cloud = cloudNamed(args_[1]);
+            if (cloud == &accounts.googleDrive()) {
+                // The address is printed when asked, and also when no browser could be started,
+                // so a sign-in over SSH still works.
+                const bool print = o_.noBrowser;
+                accounts.googleDrive().setAuthOptions({[this, print](const QUrl &url) {
+                    if (print || !QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)})) {
+                        out_ << "Open this address in a browser to sign in:\n" << url.toString(QUrl::FullyEncoded) << '\n';
+                        out_.flush();
+                    }
+                    return true;
+                }});
+                std::exception_ptr error;
+                QCoro::waitFor(runCapturing(accounts.connectGoogleDrive(), error));
+                await(accounts.flush());
+                if (error)
+                    std::rethrow_exception(error);
+            } else {
+                if (!o_.token)
+                    throw UsageError(QStringLiteral("cloud connect yandex needs --token TOKEN (or the address Yandex "
+                                                    "redirected to, or - to read it from standard input)"));
+                QString token = *o_.token == QLatin1String("-") ? readStdin().trimmed() : *o_.token;
+                if (token.contains(QLatin1Char('#'))) {
+                    const auto fromUrl = YandexOAuthSettings::fromConfig().tokenFrom(QUrl(token));
+                    if (!fromUrl)
+                        throw Error(QStringLiteral("no access token in that address, or it is not the sign-in redirect "
+                                                   "address (setting yandex_redirect_url)"));
+                    token = *fromUrl;
+                }
+                await(accounts.connectYandexDisk(token));
+            }
+            printCloudStatus(cloud);
+            return;
+        }
+        if (sub == QLatin1String("disconnect")) {
+            need(2);
+            CloudAccounts &accounts = cloudAccounts();
+            CloudStorage *cloud = cloudNamed(args_[1]);
+            if (cloud == &accounts.googleDrive())
+                await(accounts.disconnectGoogleDrive());
+            else
+                await(accounts.disconnectYandexDisk());
+            printCloudStatus(cloud);
+            return;
+        }
+        throw UsageError(QStringLiteral("cloud takes status, connect or disconnect"));
+    }
+
+    static void await(QCoro::Task<void> &&task)
+    {
+        std::exception_ptr error;
+        QCoro::waitFor(runCapturing(std::move(task), error));
+        if (error)
+            std::rethrow_exception(error);
     }
 
     static QCoro::Task<void> runCapturing(QCoro::Task<void> task, std::exception_ptr &error)
@@ -724,6 +920,9 @@ private:
     QTextStream &err_;
     QStringList args_;
     std::unique_ptr<Library> lib_;
+    std::unique_ptr<Preferences> prefs_;
+    std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<CloudAccounts> accounts_;
 };
 
 } // namespace
@@ -734,7 +933,11 @@ QString QuillonCtl::usage()
     for (const Command &c : commands()) {
         const QString head = (c.name + QLatin1Char(' ') + c.syntax).trimmed();
         const QStringList lines = c.summary.split(QLatin1Char('\n'));
-        text += QStringLiteral("  %1 %2\n").arg(head.leftJustified(30), lines.front());
+        // A long synopsis gets a line of its own, the summary starting below it.
+        if (head.size() > 30)
+            text += QStringLiteral("  %1\n").arg(head) + QString(33, QLatin1Char(' ')) + lines.front() + QLatin1Char('\n');
+        else
+            text += QStringLiteral("  %1 %2\n").arg(head.leftJustified(30), lines.front());
         for (const QString &more : lines.mid(1))
             text += QString(33, QLatin1Char(' ')) + more + QLatin1Char('\n');
     }

@@ -1,6 +1,7 @@
 #include "fakes/fake_google_server.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QUrlQuery>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -252,6 +253,9 @@ FakeResponse FakeGoogleServer::handle(const FakeRequest &r)
     if (r.path.startsWith(uploads + QLatin1Char('/')) && r.method == "PATCH" &&
         r.param(QStringLiteral("uploadType")) == QLatin1String("media"))
         return mediaUpdate(r, r.path.mid(uploads.size() + 1));
+    if (r.path.startsWith(uploads + QLatin1Char('/')) && r.method == "PATCH" &&
+        r.param(QStringLiteral("uploadType")) == QLatin1String("multipart"))
+        return multipartUpdate(r, r.path.mid(uploads.size() + 1));
     if (r.path.startsWith(files + QLatin1Char('/'))) {
         const QString id = r.path.mid(files.size() + 1);
         if (r.method == "PATCH")
@@ -372,12 +376,21 @@ FakeResponse FakeGoogleServer::createMeta(const FakeRequest &r)
     return FakeResponse::json(200, QJsonDocument(QJsonObject{{"id", id}}).toJson(QJsonDocument::Compact));
 }
 
-FakeResponse FakeGoogleServer::uploadMultipart(const FakeRequest &r)
+namespace {
+// The two parts of a multipart/related upload: the metadata and the media with its type.
+struct Multipart {
+    QJsonObject meta;
+    QString mime;
+    QByteArray content;
+};
+std::optional<Multipart> parseMultipart(const FakeRequest &r, QString &error)
 {
     const QByteArray type = r.header("content-type");
     const qsizetype b = type.indexOf("boundary=");
-    if (!type.startsWith("multipart/related") || b < 0)
-        return FakeResponse::json(400, driveError(400, QStringLiteral("Bad multipart request")));
+    if (!type.startsWith("multipart/related") || b < 0) {
+        error = QStringLiteral("Bad multipart request");
+        return std::nullopt;
+    }
     const QByteArray delimiter = "--" + type.mid(b + 9);
     // Parts: between "--boundary\r\n" and "\r\n--boundary", each with its own headers.
     QList<QByteArray> parts;
@@ -387,22 +400,76 @@ FakeResponse FakeGoogleServer::uploadMultipart(const FakeRequest &r)
         if (r.body.mid(start, 2) == "--")
             break;
         const qsizetype next = r.body.indexOf("\r\n" + delimiter, start);
-        if (next < 0)
-            return FakeResponse::json(400, driveError(400, QStringLiteral("Unterminated multipart body")));
+        if (next < 0) {
+            error = QStringLiteral("Unterminated multipart body");
+            return std::nullopt;
+        }
         parts.append(r.body.mid(start + 2, next - start - 2));
         pos = next + 2;
     }
-    if (parts.size() != 2 || !r.body.endsWith(delimiter + "--"))
-        return FakeResponse::json(400, driveError(400, QStringLiteral("Expected two parts")));
+    if (parts.size() != 2 || !r.body.endsWith(delimiter + "--")) {
+        error = QStringLiteral("Expected two parts");
+        return std::nullopt;
+    }
     auto content = [](const QByteArray &part) { return part.mid(part.indexOf("\r\n\r\n") + 4); };
-    const QJsonObject meta = QJsonDocument::fromJson(content(parts[0])).object();
-    const QString parent = meta.value(QStringLiteral("parents")).toArray().at(0).toString();
+    const QByteArray partType = parts[1].left(parts[1].indexOf("\r\n\r\n"));
+    return Multipart{QJsonDocument::fromJson(content(parts[0])).object(),
+                     partType.startsWith("Content-Type: ") ? QString::fromLatin1(partType.mid(14)) : QString(),
+                     content(parts[1])};
+}
+// A writable modifiedTime of request metadata: none when absent; an error answer when it is
+// there but not an RFC 3339 time.
+std::optional<int64_t> requestedTime(const QJsonObject &meta, bool &bad)
+{
+    bad = false;
+    if (!meta.contains(QStringLiteral("modifiedTime")))
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(meta.value(QStringLiteral("modifiedTime")).toString(), Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        bad = true;
+        return std::nullopt;
+    }
+    return t.toMSecsSinceEpoch();
+}
+} // namespace
+
+FakeResponse FakeGoogleServer::uploadMultipart(const FakeRequest &r)
+{
+    QString error;
+    const std::optional<Multipart> m = parseMultipart(r, error);
+    if (!m)
+        return FakeResponse::json(400, driveError(400, error));
+    const QString parent = m->meta.value(QStringLiteral("parents")).toArray().at(0).toString();
     if (!files_.contains(parent))
         return FakeResponse::json(404, driveError(404, QStringLiteral("File not found: ") + parent + QLatin1Char('.')));
-    const QByteArray partType = parts[1].left(parts[1].indexOf("\r\n\r\n"));
-    const QString mime = partType.startsWith("Content-Type: ") ? QString::fromLatin1(partType.mid(14)) : QString();
-    const QString id = add(meta.value(QStringLiteral("name")).toString(), mime, parent, content(parts[1]));
-    return FakeResponse::json(200, QJsonDocument(QJsonObject{{"id", id}}).toJson(QJsonDocument::Compact));
+    bool bad = false;
+    const std::optional<int64_t> time = requestedTime(m->meta, bad);
+    if (bad)
+        return FakeResponse::json(400, driveError(400, QStringLiteral("Invalid value for modifiedTime")));
+    const QString id = add(m->meta.value(QStringLiteral("name")).toString(), m->mime, parent, m->content);
+    if (time)
+        files_[id].modifiedMs = *time;
+    if (!r.has(QStringLiteral("fields")))
+        return FakeResponse::json(200, QJsonDocument(QJsonObject{{"id", id}}).toJson(QJsonDocument::Compact));
+    return fileAnswer(r, files_[id]);
+}
+
+FakeResponse FakeGoogleServer::multipartUpdate(const FakeRequest &r, const QString &id)
+{
+    if (!files_.contains(id))
+        return FakeResponse::json(404, driveError(404, QStringLiteral("File not found: ") + id + QLatin1Char('.')));
+    QString error;
+    const std::optional<Multipart> m = parseMultipart(r, error);
+    if (!m)
+        return FakeResponse::json(400, driveError(400, error));
+    bool bad = false;
+    const std::optional<int64_t> time = requestedTime(m->meta, bad);
+    if (bad)
+        return FakeResponse::json(400, driveError(400, QStringLiteral("Invalid value for modifiedTime")));
+    File &f = files_[id];
+    f.content = m->content;
+    f.modifiedMs = time.value_or(QDateTime::currentMSecsSinceEpoch());
+    return fileAnswer(r, f);
 }
 
 FakeResponse FakeGoogleServer::mediaUpdate(const FakeRequest &r, const QString &id)
@@ -435,6 +502,11 @@ FakeResponse FakeGoogleServer::getFile(const FakeRequest &r, const QString &id)
     const File &f = files_[id];
     if (r.param(QStringLiteral("alt")) == QLatin1String("media"))
         return {200, f.content, "application/octet-stream", {}};
+    return fileAnswer(r, f);
+}
+
+FakeResponse FakeGoogleServer::fileAnswer(const FakeRequest &r, const File &f) const
+{
     const QJsonObject full = QJsonDocument::fromJson(fileJson(f)).object();
     const QString fields = r.param(QStringLiteral("fields"));
     if (fields.isEmpty())

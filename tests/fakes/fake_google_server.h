@@ -77,12 +77,16 @@ private:
     FakeResponse createMeta(const FakeRequest &r);
     FakeResponse uploadMultipart(const FakeRequest &r);
     FakeResponse mediaUpdate(const FakeRequest &r, const QString &id);
+    // PATCH /upload/drive/v3/files/<id>?uploadType=multipart: new metadata and content at once.
+    FakeResponse multipartUpdate(const FakeRequest &r, const QString &id);
     FakeResponse patchMeta(const FakeRequest &r, const QString &id);
     FakeResponse getFile(const FakeRequest &r, const QString &id);
     bool live(const File &f) const; // not trashed, nor inside a trashed folder
     QString newId();
     QString add(const QString &name, const QString &mime, const QString &parent, const QByteArray &content);
     QByteArray fileJson(const File &f) const;
+    // The file's JSON cut down to the request's `fields` (all of it without that parameter).
+    FakeResponse fileAnswer(const FakeRequest &r, const File &f) const;
 
     QMap<QString, File> files_;
     struct Code {

@@ -128,6 +128,39 @@ TEST_F(DriveTest, ANewFileIsOneMultipartCreateAndAChangeIsOneMediaUpdate)
     EXPECT_EQ(fake.countNamed(QStringLiteral("n.md")), 1);
 }
 
+// The engine keeps edit times: the time given with a write is the one Drive holds and lists
+// afterwards, for a new file and for a change, each still a single upload request.
+TEST_F(DriveTest, AWriteWithAnEditTimeKeepsThatTimeOnDrive)
+{
+    test::run(drive->ensureRootFolder());
+    fake.clearRequests();
+    const int64_t edited = 1700000000123LL;
+    EXPECT_EQ(test::run(drive->writeFileAt(QStringLiteral("d/n.md"), "first", edited)), std::optional<int64_t>(edited));
+    ASSERT_EQ(fake.count("POST", QStringLiteral("/upload/drive/v3/files")), 1);
+    const FakeRequest create = *std::find_if(fake.requests().begin(), fake.requests().end(), [](const FakeRequest &r) {
+        return r.method == "POST" && r.path == QLatin1String("/upload/drive/v3/files");
+    });
+    EXPECT_TRUE(create.body.contains("\"modifiedTime\":\"2023-11-14T22:13:20.123Z\"")) << create.body.toStdString();
+    EXPECT_EQ(create.param(QStringLiteral("fields")), QStringLiteral("id,modifiedTime"));
+
+    fake.clearRequests();
+    const int64_t editedAgain = edited + 5000;
+    EXPECT_EQ(test::run(drive->writeFileAt(QStringLiteral("d/n.md"), "second", editedAgain)),
+              std::optional<int64_t>(editedAgain));
+    EXPECT_EQ(fake.requests().size(), 1); // the id is cached: one multipart update
+    EXPECT_EQ(fake.requests().last().param(QStringLiteral("uploadType")), QStringLiteral("multipart"));
+    EXPECT_EQ(fake.files().value(fake.idAt(QStringLiteral("Quillon/d/n.md"))).content, QByteArray("second"));
+    EXPECT_EQ(test::run(drive->lastModified(QStringLiteral("d/n.md"))), std::optional<int64_t>(editedAgain));
+    const auto listed = test::run(drive->list(QStringLiteral("d")));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].modifiedMs, std::optional<int64_t>(editedAgain));
+    EXPECT_EQ(fake.countNamed(QStringLiteral("n.md")), 1);
+
+    // Without a time the write stays the plain media update and answers none.
+    EXPECT_EQ(test::run(drive->writeFileAt(QStringLiteral("d/n.md"), "third", std::nullopt)), std::nullopt);
+    EXPECT_EQ(fake.requests().last().param(QStringLiteral("uploadType")), QStringLiteral("media"));
+}
+
 TEST_F(DriveTest, ListingPagesThroughEveryItemWithTimesAndKinds)
 {
     for (int i = 0; i < 450; ++i)

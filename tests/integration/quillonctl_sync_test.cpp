@@ -167,7 +167,7 @@ TEST_F(CtlSyncTest, AMissingFolderIsAnErrorAndChangesNothing)
     EXPECT_EQ(notes(a).size(), 1);
     const Result usage = ctl(a, {QStringLiteral("sync")});
     EXPECT_EQ(usage.code, 1);
-    EXPECT_TRUE(usage.err.contains(QStringLiteral("sync needs --folder DIR")));
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("sync --folder DIR"))) << usage.err.toStdString();
 }
 
 TEST_F(CtlSyncTest, AnEmptyFolderStopsThePassUnlessMassDeletionIsAllowed)

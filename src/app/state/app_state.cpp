@@ -8,6 +8,7 @@
 
 #include "data/library_services.h"
 #include "data/library_worker.h"
+#include "state/cloud_accounts.h"
 #include "state/preferences.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
@@ -97,10 +98,13 @@ QCoro::Task<void> AppState::launch()
 {
     // 1. Data-layer services.
     createDataServices();
-    // 2. Cloud storages and the sync engine. The Google Drive and Yandex Disk storages join
-    // the list here once they exist.
+    // 2. Cloud storages and the sync engine: Google Drive, Yandex Disk, then the folder storage
+    // when the build setting "sync_folder" names one.
     {
-        std::vector<CloudStorage *> clouds;
+        cloudAccounts_ = std::make_unique<CloudAccounts>();
+        if (browserOpener_)
+            cloudAccounts_->googleDrive().setAuthOptions({browserOpener_});
+        std::vector<CloudStorage *> clouds = cloudAccounts_->clouds();
         const QString folder = config::value(QStringLiteral("sync_folder"));
         if (!folder.isEmpty()) {
             folderStorage_ = std::make_unique<LocalFolderStorage>(folder);
@@ -142,12 +146,12 @@ QCoro::Task<void> AppState::launch()
     // 7.
     lastSyncAt_ = prefs_->getInt(QStringLiteral("last_sync_at"));
     sync_->setMassDeleteLimit(deleteLimit_);
-    // Cloud credentials: read (and migrated) now so an unreachable Secret Service is found
-    // and reported once, at launch, without failing it.
-    const auto yandex = co_await credentials_->read(QStringLiteral("yandex_disk_token"));
-    yandexConnected_ = yandex && !yandex->isEmpty();
-    const auto gAccess = co_await credentials_->read(QStringLiteral("gdrive_access"));
-    googleConnected_ = gAccess && !gAccess->isEmpty();
+    // 8.–10. Cloud credentials from the secure store (an unreachable Secret Service is reported
+    // once and leaves the clouds disconnected, without failing the launch), and the callback
+    // that stores renewed Google tokens.
+    co_await cloudAccounts_->load(credentials_.get());
+    yandexConnected_ = cloudAccounts_->yandexDisk().isConnected();
+    googleConnected_ = cloudAccounts_->googleDrive().isConnected();
     // The library worker: its own connections over the same library directory. What it
     // logs or indexes is pushed to the cloud by this thread's services.
     worker_ = std::make_unique<LibraryWorker>(
@@ -291,6 +295,72 @@ QCoro::Task<void> AppState::syncOnLaunch()
         co_await manualSync();
     } catch (...) {
         // Logged by the engine; the launch never fails because of a sync.
+    }
+}
+
+CloudAccounts &AppState::cloudAccounts() const { return required(cloudAccounts_, "cloudAccounts"); }
+GoogleDriveStorage &AppState::googleDrive() const { return cloudAccounts().googleDrive(); }
+YandexDiskStorage &AppState::yandexDisk() const { return cloudAccounts().yandexDisk(); }
+
+QCoro::Task<void> AppState::connectGoogleDrive()
+{
+    co_await cloudAccounts().connectGoogleDrive();
+    googleConnected_ = true;
+    notifyListeners();
+}
+
+QCoro::Task<void> AppState::disconnectGoogleDrive()
+{
+    // The flag follows the storage even when the store cannot be reached: the tokens are gone
+    // from memory, and the error still reaches the caller.
+    std::exception_ptr error;
+    try {
+        co_await cloudAccounts().disconnectGoogleDrive();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    googleConnected_ = false;
+    notifyListeners();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> AppState::connectYandexDisk(QString token)
+{
+    co_await cloudAccounts().connectYandexDisk(std::move(token));
+    yandexConnected_ = true;
+    notifyListeners();
+}
+
+QCoro::Task<void> AppState::disconnectYandexDisk()
+{
+    std::exception_ptr error;
+    try {
+        co_await cloudAccounts().disconnectYandexDisk();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    yandexConnected_ = false;
+    notifyListeners();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> AppState::mergeLocalIntoCloud()
+{
+    try {
+        auto rescan = [this]() -> QCoro::Task<RescanReport> {
+            auto job = worker().run([](LibraryWorker::Services &s) { return s.library.rescan(); });
+            co_return co_await std::move(job);
+        };
+        auto rescanning = sync().locked(rescan);
+        const RescanReport report = co_await std::move(rescanning);
+        noteRescan(report);
+        auto syncing = manualSync();
+        co_await std::move(syncing);
+    } catch (...) {
+        qCWarning(log::sync, "mergeLocalIntoCloud FAILED: %s", qUtf8Printable(currentExceptionText()));
+        throw;
     }
 }
 

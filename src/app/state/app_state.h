@@ -4,6 +4,7 @@
 // through changed().
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -42,6 +43,9 @@ class Preferences;
 class CredentialStore;
 class CloudStorage;
 class SyncManager;
+class CloudAccounts;
+class GoogleDriveStorage;
+class YandexDiskStorage;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -97,9 +101,29 @@ public:
 
     void notifyListeners() { Q_EMIT changed(); }
 
-    // Sync. The engine walks the connected clouds; until the cloud back ends exist the only
-    // one is a folder storage over the directory named by the build setting "sync_folder".
+    // Sync. The engine walks the connected clouds: Google Drive, Yandex Disk, then a folder
+    // storage over the directory named by the build setting "sync_folder" when one is set.
     SyncManager &sync() const;
+    CloudAccounts &cloudAccounts() const;
+    GoogleDriveStorage &googleDrive() const;
+    YandexDiskStorage &yandexDisk() const;
+    // The browser sign-in, then the cloud root folder; fails (leaving the cloud disconnected)
+    // with the authorisation's or the service's error, or at once when no OAuth client is
+    // configured.
+    QCoro::Task<void> connectGoogleDrive();
+    // Forgets the tokens and removes them from the secure store.
+    QCoro::Task<void> disconnectGoogleDrive();
+    // A token from the Yandex sign-in: checked against the service (root folder) before it is
+    // stored; a rejected token leaves nothing stored and the cloud disconnected.
+    QCoro::Task<void> connectYandexDisk(QString token);
+    QCoro::Task<void> disconnectYandexDisk();
+    // After a cloud was connected and the user agreed: the library is rescanned under the sync
+    // lock (notes written outside the application get their rows), then one manual sync pass
+    // uploads them. A failure is logged as "[sync] mergeLocalIntoCloud FAILED: …" and propagates.
+    QCoro::Task<void> mergeLocalIntoCloud();
+    // How the Google sign-in opens the browser: the desktop's URL handler in the application
+    // (set before the launch); without one, xdg-open.
+    void setBrowserOpener(std::function<bool(const QUrl &)> opener) { browserOpener_ = std::move(opener); }
     // One sync pass (none when a pass is running), then last_sync_at := now and notify.
     // The pass's first error propagates and nothing after it runs.
     QCoro::Task<void> manualSync();
@@ -244,9 +268,11 @@ private:
     QStringList unreadableFiles_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<CloudAccounts> cloudAccounts_;
     std::unique_ptr<CloudStorage> folderStorage_;
     std::unique_ptr<SyncManager> sync_;
     ConflictPicker conflictPicker_;
+    std::function<bool(const QUrl &)> browserOpener_;
 
     bool agreementAccepted_ = false;
     int mediaThresholdDays_ = 60;

@@ -45,6 +45,32 @@ QByteArray fileMeta(const QString &name, const QString &parentId)
 {
     return compact(QJsonObject{{"name", name}, {"parents", QJsonArray{parentId}}});
 }
+// A time Drive accepts for modifiedTime: RFC 3339 in UTC with milliseconds.
+QString rfc3339(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+// The metadata of a new file, with its modification time when one is to be kept.
+QByteArray fileMetaAt(const QString &name, const QString &parentId, int64_t modifiedMs)
+{
+    return compact(QJsonObject{{"name", name}, {"parents", QJsonArray{parentId}}, {"modifiedTime", rfc3339(modifiedMs)}});
+}
+QByteArray timeMeta(int64_t modifiedMs) { return compact(QJsonObject{{"modifiedTime", rfc3339(modifiedMs)}}); }
+
+// A multipart/related body: the JSON metadata, then the note's bytes.
+const QByteArray kBoundary = "quillon_boundary_7c3f";
+QByteArray multipartBody(const QByteArray &meta, const QByteArray &bytes)
+{
+    QByteArray body;
+    body += "--" + kBoundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n";
+    body += meta;
+    body += "\r\n--" + kBoundary + "\r\nContent-Type: text/markdown\r\n\r\n";
+    body += bytes;
+    body += "\r\n--" + kBoundary + "--";
+    return body;
+}
+const QByteArray kMultipartType = "multipart/related; boundary=" + kBoundary;
+
 QByteArray trashedBody() { return compact(QJsonObject{{"trashed", true}}); }
 
 Error failure(const QString &what, const http::Response &r) { return Error(what + QStringLiteral(": ") + r.statusAndBody()); }
@@ -381,10 +407,28 @@ QCoro::Task<QByteArray> GoogleDriveStorage::readFile(QString pathIn)
 
 QCoro::Task<void> GoogleDriveStorage::writeFile(QString pathIn, QByteArray bytes)
 {
+    auto writing = write(std::move(pathIn), std::move(bytes), std::nullopt);
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::optional<int64_t>> GoogleDriveStorage::writeFileAt(QString pathIn, QByteArray bytes,
+                                                                    std::optional<int64_t> modifiedMs)
+{
+    auto writing = write(std::move(pathIn), std::move(bytes), modifiedMs);
+    co_return co_await std::move(writing);
+}
+
+// Without a time: a multipart create (metadata, then the bytes) or a media update, Drive
+// stamping the upload's time. With one: the same create carrying modifiedTime, or a multipart
+// update that sets bytes and time in one request; either answers the time Drive now holds.
+QCoro::Task<std::optional<int64_t>> GoogleDriveStorage::write(QString pathIn, QByteArray bytes,
+                                                              std::optional<int64_t> modifiedMs)
+{
     co_await requireConnection();
     const QString path = normalised(pathIn);
     const QString parent = parentOf(path);
     const auto timeout = http::timeoutForBytes(bytes.size(), timeout_);
+    const QString fields = modifiedMs ? QStringLiteral("id,modifiedTime") : QStringLiteral("id");
     for (int attempt = 0;; ++attempt) {
         const std::optional<QString> parentId = co_await resolve(parent, true);
         if (!parentId)
@@ -392,40 +436,49 @@ QCoro::Task<void> GoogleDriveStorage::writeFile(QString pathIn, QByteArray bytes
         const std::optional<QString> existing = co_await resolve(path);
         if (!existing) {
             const QString what = QStringLiteral("Drive create");
-            static const QByteArray boundary = "quillon_boundary_7c3f";
-            QByteArray body;
-            body += "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n";
-            body += fileMeta(nameOf(path), *parentId);
-            body += "\r\n--" + boundary + "\r\nContent-Type: text/markdown\r\n\r\n";
-            body += bytes;
-            body += "\r\n--" + boundary + "--";
+            const QByteArray meta = modifiedMs ? fileMetaAt(nameOf(path), *parentId, *modifiedMs)
+                                               : fileMeta(nameOf(path), *parentId);
+            const QByteArray body = multipartBody(meta, bytes);
             const QString address = url(QStringLiteral("/upload/drive/v3/files"),
-                    {{QStringLiteral("uploadType"), QStringLiteral("multipart")}, {QStringLiteral("fields"), QStringLiteral("id")}});
-            const http::Response r = co_await request(kPost, address,
-                body, QByteArray("multipart/related; boundary=") + boundary, what, timeout);
+                    {{QStringLiteral("uploadType"), QStringLiteral("multipart")}, {QStringLiteral("fields"), fields}});
+            const http::Response r = co_await request(kPost, address, body, kMultipartType, what, timeout);
             if (r.status == 404 && attempt == 0) {
                 forget(parent); // the parent folder's cached id is gone
                 continue;
             }
             if (!r.ok())
                 throw failure(what, r);
-            const QString id = http::jsonObject(r, what).value(QStringLiteral("id")).toString();
+            const QJsonObject answer = http::jsonObject(r, what);
+            const QString id = answer.value(QStringLiteral("id")).toString();
             if (id.isEmpty())
                 throw Error(what + QStringLiteral(": malformed answer (no id)"));
             idCache_.insert(path, id);
-            co_return;
+            if (!modifiedMs)
+                co_return std::nullopt;
+            co_return http::parseTimestamp(answer.value(QStringLiteral("modifiedTime")));
         }
         const QString what = QStringLiteral("Drive update");
-        const QString address = url(QStringLiteral("/upload/drive/v3/files/") + *existing, {{QStringLiteral("uploadType"), QStringLiteral("media")}});
-        const http::Response r = co_await request(kPatch, address,
-            bytes, kMarkdown, what, timeout);
+        http::Response r;
+        if (!modifiedMs) {
+            const QString address = url(QStringLiteral("/upload/drive/v3/files/") + *existing,
+                                        {{QStringLiteral("uploadType"), QStringLiteral("media")}});
+            r = co_await request(kPatch, address, bytes, kMarkdown, what, timeout);
+        } else {
+            const QByteArray body = multipartBody(timeMeta(*modifiedMs), bytes);
+            const QString address = url(QStringLiteral("/upload/drive/v3/files/") + *existing,
+                                        {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
+                                         {QStringLiteral("fields"), QStringLiteral("modifiedTime")}});
+            r = co_await request(kPatch, address, body, kMultipartType, what, timeout);
+        }
         if (r.status == 404 && attempt == 0) {
             forget(path);
             continue;
         }
         if (!r.ok())
             throw failure(what, r);
-        co_return;
+        if (!modifiedMs)
+            co_return std::nullopt;
+        co_return http::parseTimestamp(http::jsonObject(r, what).value(QStringLiteral("modifiedTime")));
     }
 }
 

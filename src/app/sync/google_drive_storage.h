@@ -59,6 +59,10 @@ public:
     QCoro::Task<std::vector<RemoteEntry>> list(QString path) override;
     QCoro::Task<QByteArray> readFile(QString path) override;
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
+    // Keeps the note's edit time on Drive (modifiedTime is writable) and answers the time Drive
+    // holds afterwards, so no lastModified request follows an upload.
+    QCoro::Task<std::optional<int64_t>> writeFileAt(QString path, QByteArray bytes,
+                                                    std::optional<int64_t> modifiedMs) override;
     QCoro::Task<void> deleteFile(QString path) override;
     QCoro::Task<std::optional<int64_t>> lastModified(QString path) override;
     void disconnect() override;
@@ -75,6 +79,7 @@ private:
     QCoro::Task<QString> createFolder(QString name, QString parentId);
     // Path → id, or none when missing. createDirs creates missing folders on the way.
     QCoro::Task<std::optional<QString>> resolve(QString path, bool createDirs = false);
+    QCoro::Task<std::optional<int64_t>> write(QString path, QByteArray bytes, std::optional<int64_t> modifiedMs);
     QCoro::Task<std::optional<QString>> lookup(QString path, bool createDirs);
     // Drops the cached ids of path and everything below it (the root's too when path is "").
     void forget(const QString &path);

@@ -1,5 +1,6 @@
 #include "sync/yandex_disk_auth.h"
 
+#include "sync/google_drive_auth.h"
 #include "util/config.h"
 
 namespace quillon {
@@ -9,6 +10,11 @@ YandexOAuthSettings YandexOAuthSettings::fromConfig()
     return {config::value(QStringLiteral("yandex_oauth_url"), QStringLiteral("https://oauth.yandex.ru/authorize")),
             config::value(QStringLiteral("yandex_client_id")),
             config::value(QStringLiteral("yandex_redirect_url"), QStringLiteral("https://oauth.yandex.ru/verification_code"))};
+}
+
+QString YandexOAuthSettings::notConfiguredText()
+{
+    return CloudNotConfigured(QStringLiteral("Яндекс.Диск"), QStringLiteral("yandex_client_id")).text();
 }
 
 QUrl YandexOAuthSettings::authorizationUrl() const

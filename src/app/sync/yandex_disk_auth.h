@@ -16,6 +16,8 @@ struct YandexOAuthSettings {
 
     static YandexOAuthSettings fromConfig();
     bool configured() const { return !clientId.isEmpty(); }
+    // What the sign-in shows instead of Yandex's page when no client id is configured.
+    static QString notConfiguredText();
     // The consent page: response_type=token, client_id, force_confirm=yes.
     QUrl authorizationUrl() const;
     // The token carried by url, but only when url is on the registered redirect address (same

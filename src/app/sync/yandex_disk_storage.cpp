@@ -2,8 +2,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
@@ -20,10 +23,21 @@ const QByteArray kGet("GET"), kPut("PUT"), kDelete("DELETE");
 
 Error failure(const QString &what, const http::Response &r) { return Error(what + QStringLiteral(": ") + r.statusAndBody()); }
 
-void log(const QString &line)
+// One line per finished request of the queue, printed as "[yandex] …".
+Q_LOGGING_CATEGORY(yandexLog, "yandex")
+void log(const QString &line) { qCInfo(yandexLog, "%s", qUtf8Printable(line)); }
+
+// A wait of at least the given time: a coarse timer (QCoro::sleepFor's) may fire up to 5 %
+// early, which would send requests closer together than the pacing allows.
+QCoro::Task<void> preciseSleep(std::chrono::milliseconds delay)
 {
-    std::printf("[yandex] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    if (delay.count() <= 0)
+        co_return;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
 }
 
 QString parentOf(const QString &path)
@@ -104,7 +118,8 @@ QCoro::Task<http::Response> YandexDiskStorage::attempts(QString label, Request r
 {
     http::Response r;
     for (int attempt = 0;; ++attempt) {
-        co_await QCoro::sleepFor(pacing_);
+        const std::chrono::milliseconds pacing = pacing_;
+        co_await preciseSleep(pacing);
         QNetworkRequest q{QUrl(request.url, QUrl::StrictMode)};
         if (request.api) {
             // The token is read at send time: a disconnect while queued sends nothing.
@@ -129,7 +144,7 @@ QCoro::Task<http::Response> YandexDiskStorage::attempts(QString label, Request r
         if (!retryable || attempt >= kMaxAttempts - 1)
             break;
         const std::chrono::milliseconds backoff = backoffDelay(attempt, timing_);
-        co_await QCoro::sleepFor(backoff);
+        co_await preciseSleep(backoff);
     }
     log(label + QStringLiteral(" -> ") + QString::number(r.status) +
         (r.status >= 300 ? QLatin1Char(' ') + QString::fromUtf8(r.body) : QString()));

@@ -24,8 +24,9 @@ QtMessageHandler previous = nullptr;
 
 bool ours(const char *category)
 {
+    // "yandex": the request queue of the Yandex Disk storage, which declares its own category.
     static const char *const names[] = {"bootstrap", "keychain", "sync",   "history", "search",
-                                        "editor",    "import",   "l10n",   "task"};
+                                        "editor",    "import",   "l10n",   "task",   "yandex"};
     if (!category)
         return false;
     for (const char *name : names)

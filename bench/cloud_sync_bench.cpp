@@ -1,0 +1,116 @@
+// A sync pass of a generated 1,000-note library against each fake cloud over real HTTP on
+// 127.0.0.1: the first pass, which uploads everything, then a pass over a library already in
+// agreement. Prints the requests sent (by kind) and the time of each pass; asserts nothing.
+// The Yandex pacing is set to 0 for the measurement (the real 450 ms would dominate).
+//
+// Run: build/bin/cloud_sync_bench [NOTES]
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "data/library_services.h"
+#include "fakes/fake_google_server.h"
+#include "fakes/fake_yandex_server.h"
+#include "generator/library_generator.h"
+#include "support/temp_home.h"
+#include "sync/google_drive_storage.h"
+#include "sync/sync_manager.h"
+#include "sync/yandex_disk_storage.h"
+
+using namespace quillon;
+using namespace std::chrono_literals;
+
+namespace {
+
+FILE *figures = nullptr;
+
+struct Figures {
+    qint64 ms = 0;
+    int requests = 0;
+    int listings = 0;
+};
+
+// Listing requests of each fake: Drive listings are "'<id>' in parents" queries without a
+// name; Yandex listings carry an offset.
+int listings(const test::FakeHttpServer &server)
+{
+    int n = 0;
+    for (const test::FakeRequest &r : server.requests()) {
+        const QString q = r.param(QStringLiteral("q"));
+        if ((!q.isEmpty() && !q.startsWith(QLatin1String("name="))) || r.has(QStringLiteral("offset")))
+            ++n;
+    }
+    return n;
+}
+
+Figures pass(SyncManager &sync, test::FakeHttpServer &server)
+{
+    server.clearRequests();
+    QElapsedTimer clock;
+    clock.start();
+    test::run(sync.syncNow());
+    return {clock.elapsed(), int(server.requests().size()), listings(server)};
+}
+
+void measure(const char *name, int notes, test::FakeHttpServer &server, std::unique_ptr<CloudStorage> cloud)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + QStringLiteral("/lib");
+    const auto generated = bench::LibraryGenerator::generate(root, {.notes = notes});
+    LibraryServices services(root);
+    services.db.open();
+    SyncManager sync(
+        services.db, services.storage,
+        [](QString, int64_t, int64_t, std::optional<QString>, std::optional<QString>) -> QCoro::Task<ConflictDecision> {
+            co_return ConflictDecision{ConflictChoice::useLocal, false};
+        },
+        {cloud.get()});
+    const Figures first = pass(sync, server);
+    const Figures again = pass(sync, server);
+    std::fprintf(figures, "%-13s %5d notes %4d folders | first pass: %6lld ms %6d requests (%d listings) | unchanged pass: "
+                "%5lld ms %5d requests (%d listings)\n",
+                name, generated.notes, generated.folders, qlonglong(first.ms), first.requests, first.listings,
+                qlonglong(again.ms), again.requests, again.listings);
+    std::fflush(figures);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    test::TempHome::installProcessHome();
+    QCoreApplication app(argc, argv);
+    const int notes = argc > 1 ? std::atoi(argv[1]) : 1000;
+    // The engine's "[sync]" and the queue's "[yandex]" lines would drown the figures: they go
+    // to /dev/null, the figures to the original standard output.
+    std::fflush(stdout);
+    figures = fdopen(dup(STDOUT_FILENO), "w");
+    if (!std::freopen("/dev/null", "w", stdout) || !figures)
+        return 1;
+
+    {
+        test::FakeGoogleServer google;
+        google.start();
+        auto drive = std::make_unique<GoogleDriveStorage>(
+            QStringLiteral("Quillon"), google.baseUrl(),
+            GoogleOAuthSettings{{}, google.baseUrl() + QStringLiteral("/token"),
+                                QString::fromLatin1(test::FakeGoogleServer::kClientId),
+                                QString::fromLatin1(test::FakeGoogleServer::kClientSecret)});
+        const auto [a, r] = google.issueTokens();
+        drive->setTokens(a, r, QDateTime::currentMSecsSinceEpoch() + 3600000);
+        measure("google-drive", notes, google, std::move(drive));
+    }
+    {
+        test::FakeYandexServer yandex;
+        yandex.start();
+        auto disk = std::make_unique<YandexDiskStorage>(QStringLiteral("Quillon"), yandex.baseUrl(),
+                                                        YandexTiming{0ms, 0ms, 1000ms, 20000ms});
+        disk->setToken(yandex.issueToken());
+        measure("yandex-disk", notes, yandex, std::move(disk));
+    }
+    return 0;
+}
