@@ -48,6 +48,17 @@ public:
         ++fileCalls;
         return LocalFolderStorage::writeFileAt(p, b, ms);
     }
+    QCoro::Task<std::optional<int64_t>> writeFileIf(QString p, QByteArray b, std::optional<int64_t> ms,
+                                                    WriteCondition expected) override
+    {
+        ++fileCalls;
+        return LocalFolderStorage::writeFileIf(p, b, ms, expected);
+    }
+    QCoro::Task<std::vector<FileWriteResult>> writeFilesIf(std::vector<FileWrite> writes) override
+    {
+        fileCalls += int(writes.size());
+        return LocalFolderStorage::writeFilesIf(std::move(writes));
+    }
     QCoro::Task<void> deleteFile(QString p) override { ++fileCalls; return LocalFolderStorage::deleteFile(p); }
     QCoro::Task<std::optional<int64_t>> lastModified(QString p) override
     {

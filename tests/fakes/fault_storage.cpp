@@ -89,6 +89,16 @@ QCoro::Task<std::optional<int64_t>> FaultStorage::writeFileAt(QString path, QByt
     co_return ms;
 }
 
+QCoro::Task<std::optional<int64_t>> FaultStorage::writeFileIf(QString path, QByteArray bytes,
+                                                               std::optional<int64_t> modifiedMs, WriteCondition expected)
+{
+    co_await enter(QStringLiteral("writeFile"), path);
+    auto ms = co_await inner_.writeFileIf(path, bytes, modifiedMs, expected);
+    if (dropTimes_)
+        co_return std::nullopt;
+    co_return ms;
+}
+
 QCoro::Task<int> FaultStorage::purgeTrash(int64_t deletedBeforeMs)
 {
     co_await enter(QStringLiteral("purgeTrash"), QString());

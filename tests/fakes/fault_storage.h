@@ -44,6 +44,9 @@ public:
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
     QCoro::Task<std::optional<int64_t>> writeFileAt(QString path, QByteArray bytes,
                                                     std::optional<int64_t> modifiedMs) override;
+    // Counted and failed as "writeFile".
+    QCoro::Task<std::optional<int64_t>> writeFileIf(QString path, QByteArray bytes, std::optional<int64_t> modifiedMs,
+                                                    WriteCondition expected) override;
     QCoro::Task<void> deleteFile(QString path) override;
     QCoro::Task<int> purgeTrash(int64_t deletedBeforeMs) override;
     std::optional<QString> localDirectory() const override { return inner_.localDirectory(); }

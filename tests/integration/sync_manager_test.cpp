@@ -420,19 +420,24 @@ TEST_F(SyncFixture, StorageFailingMidPassKeepsBaselinesRightAndTheNextPassFinish
         },
         Error);
     EXPECT_FALSE(sync->running());
-    // Two uploads finished with their baselines; the third failed and has none; the rest
-    // were never started and published nothing.
+    // The batch is published at once. Two uploads finished with their baselines; the third
+    // failed and has none; the rest were not tried and are reported failed.
     EXPECT_EQ(published, (std::vector<Record>{{SyncOp::upload, "n0.md", run_},
-                                              {SyncOp::upload, "n0.md", done_},
                                               {SyncOp::upload, "n1.md", run_},
-                                              {SyncOp::upload, "n1.md", done_},
                                               {SyncOp::upload, "n2.md", run_},
-                                              {SyncOp::upload, "n2.md", SyncStatus::failed}}));
+                                              {SyncOp::upload, "n3.md", run_},
+                                              {SyncOp::upload, "n4.md", run_},
+                                              {SyncOp::upload, "n0.md", done_},
+                                              {SyncOp::upload, "n1.md", done_},
+                                              {SyncOp::upload, "n2.md", SyncStatus::failed},
+                                              {SyncOp::upload, "n3.md", SyncStatus::failed},
+                                              {SyncOp::upload, "n4.md", SyncStatus::failed}}));
+    EXPECT_EQ(cloud.calls(QStringLiteral("writeFile")), 3) << "nothing is tried after the failure";
     EXPECT_EQ(fileKey(QStringLiteral("n0.md")), agreed(QStringLiteral("n0.md")));
     EXPECT_EQ(fileKey(QStringLiteral("n1.md")), agreed(QStringLiteral("n1.md")));
     EXPECT_EQ(fileKey(QStringLiteral("n2.md")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(R(QStringLiteral("n2.md"))));
-    EXPECT_EQ(objects[4], objects[5]) << "the failed status is set on the same record object";
+    EXPECT_EQ(objects[2], objects[7]) << "the failed status is set on the same record object";
 
     published.clear();
     pass();
@@ -936,6 +941,54 @@ std::vector<SafetyCase> safetyCases()
              EXPECT_EQ(passError(f), std::nullopt);
              EXPECT_EQ(read(f.R(P)), QByteArray("local edit"));
              EXPECT_TRUE(QDir(f.lib).entryList({QStringLiteral("*conflict*")}, QDir::Files).isEmpty());
+         }},
+        {"a new note uploaded from the listing never replaces one another library created since",
+         [](SyncFixture &f) {
+             put(f.L(P), "mine");
+             // Another library's upload of a note of the same name lands after this pass
+             // listed the sync folder and before its own upload.
+             f.cloud.onEnter = [&f, done = false](const QString &op, const QString &path) mutable {
+                 if (op == QLatin1String("writeFile") && path == P && !done) {
+                     done = true;
+                     put(f.R(P), "theirs", kT0 + 3);
+                 }
+             };
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             f.cloud.onEnter = nullptr;
+             EXPECT_EQ(passError(f), std::nullopt);
+             for (const auto &side : {textsUnder(f.lib), textsUnder(f.remote)}) {
+                 EXPECT_TRUE(anyTextIs(side, "mine"));
+                 EXPECT_TRUE(anyTextIs(side, "theirs"));
+             }
+             EXPECT_EQ(liveNotes(f).size(), 2) << "two notes";
+         }},
+        {"an edit uploaded from the listing never replaces a version another library uploaded since",
+         [](SyncFixture &f) {
+             put(f.L(P), "base", kT0);
+             f.pass();
+             put(f.L(P), "my edit", kT0 + 5);
+             f.answeredByUser = false;
+             f.answer = ConflictChoice::useLocal;
+             f.cloud.onEnter = [&f, done = false](const QString &op, const QString &path) mutable {
+                 if (op == QLatin1String("writeFile") && path == P && !done) {
+                     done = true;
+                     put(f.R(P), "their edit", kT0 + 7);
+                 }
+             };
+         },
+         [](SyncFixture &f) {
+             EXPECT_EQ(passError(f), std::nullopt);
+             f.cloud.onEnter = nullptr;
+             EXPECT_EQ(passError(f), std::nullopt);
+             ASSERT_EQ(f.conflicts.size(), size_t(1)) << "both versions are compared";
+             EXPECT_EQ(f.conflicts[0].localText, QStringLiteral("my edit"));
+             EXPECT_EQ(f.conflicts[0].remoteText, QStringLiteral("their edit"));
+             for (const auto &side : {textsUnder(f.lib), textsUnder(f.remote)}) {
+                 EXPECT_TRUE(anyTextIs(side, "my edit"));
+                 EXPECT_TRUE(anyTextIs(side, "their edit"));
+             }
          }},
         {"hidden names of the sync folder are never listed, pulled in or deleted",
          [](SyncFixture &f) {

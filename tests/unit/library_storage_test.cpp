@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 
 #include "data/library_services.h"
 #include "data/app_db.h"
@@ -24,6 +27,7 @@
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
 #include "util/errors.h"
+#include "util/files.h"
 #include "util/sqlite.h"
 
 using namespace quillon;
@@ -152,6 +156,54 @@ TEST_F(LibraryTest, SaveBodyOfAVanishedFileRecreatesIt)
     EXPECT_EQ(lib.readBody(n), QString());
     lib.saveBody(n, QStringLiteral("back"));
     EXPECT_EQ(read(n.filePath), QByteArray("back"));
+}
+
+// The sync engine writes a note file only while it holds files::noteWriteLock() and the file
+// is as it last saw it. Saves must wait for such a check-and-write and then see its result:
+// a save between the engine's check and its write is overwritten, one that checks before the
+// engine writes and writes after it overwrites the download.
+TEST_F(LibraryTest, SavesWaitForTheSyncEnginesCheckAndWriteAndSeeWhatItWrote)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *name;
+        std::function<QByteArray(LibraryStorage &, const Note &)> save; // answers what the save reported
+        QByteArray fileAfter;
+    };
+    const std::vector<Case> cases{
+        {"the editor's save finds the download and writes nothing",
+         [](LibraryStorage &l, const Note &n) {
+             const NoteDiskState disk = l.saveIfAsLoaded(n.id, QStringLiteral("loaded"), QStringLiteral("editor text"));
+             return disk.kind == NoteDiskState::changed ? disk.text.toUtf8() : QByteArray("written over the download");
+         },
+         "downloaded"},
+        {"a plain save comes after the download, never inside it",
+         [](LibraryStorage &l, const Note &n) {
+             l.saveBody(n, QStringLiteral("saved"));
+             return QByteArray("saved");
+         },
+         "saved"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Note n = lib.createNote(std::nullopt, QStringLiteral("loaded"));
+        std::unique_lock<std::mutex> engine(files::noteWriteLock());
+        auto saving = std::async(std::launch::async, [&] { return c.save(lib, n); });
+        EXPECT_EQ(saving.wait_for(300ms), std::future_status::timeout) << "the save went ahead inside the engine's step";
+        EXPECT_EQ(read(n.filePath), QByteArray("loaded"));
+        files::writeAtomic(n.filePath, "downloaded");
+        engine.unlock();
+        const QByteArray reported = saving.get();
+        EXPECT_EQ(reported, c.fileAfter);
+        EXPECT_EQ(read(n.filePath), c.fileAfter);
+    }
+    // As loaded, the editor's save writes and records like any save.
+    const Note n = lib.createNote(std::nullopt, QStringLiteral("loaded"));
+    const NoteDiskState disk = lib.saveIfAsLoaded(n.id, QStringLiteral("loaded"), QStringLiteral("# Edited\nbody"));
+    ASSERT_EQ(disk.kind, NoteDiskState::asLoaded);
+    EXPECT_EQ(read(n.filePath), QByteArray("# Edited\nbody"));
+    EXPECT_EQ(notes.byId(n.id)->title, QStringLiteral("Edited"));
+    EXPECT_EQ(actions().last(), QStringLiteral("edit"));
 }
 
 TEST_F(LibraryTest, ImportPicksAFreeNameAndRefusesMalformedUtf8BeforeWriting)

@@ -154,4 +154,43 @@ TEST_F(FolderStorageTest, AWriteKeepsTheEditTimeAndAFailedListingIsAnError)
     EXPECT_TRUE(errorOf<Error>(storage.list(QStringLiteral("n.md"))).startsWith(QStringLiteral("Folder list: ")));
 }
 
+// A write decided from a listing must not replace what another library wrote after it.
+TEST_F(FolderStorageTest, ConditionalWritesNeverReplaceWhatAppearedOrChangedSinceTheListing)
+{
+    const QString n = QStringLiteral("n.md");
+    const int64_t t0 = 1700000000000;
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> before; // the file before the write; none: absent
+        WriteCondition expected;
+        bool writes;
+    };
+    const std::vector<Case> cases{
+        {"a new note where none is", std::nullopt, WriteCondition::newItem(), true},
+        {"a new note where another library just created one", QByteArray("theirs"), WriteCondition::newItem(), false},
+        {"a change over the version listed", QByteArray("listed"), WriteCondition::unchangedSince(t0), true},
+        {"a change over a version written since the listing", QByteArray("theirs"),
+         WriteCondition::unchangedSince(t0 - 5), false},
+        {"a listing without times cannot be checked", QByteArray("listed"), WriteCondition::unchangedSince(std::nullopt),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir + QLatin1Char('/') + n);
+        if (c.before)
+            test::run(storage.writeFileAt(n, *c.before, t0));
+        if (c.writes) {
+            EXPECT_EQ(test::run(storage.writeFileIf(n, "mine", t0 + 9, c.expected)), t0 + 9);
+            EXPECT_EQ(test::run(storage.readFile(n)), QByteArray("mine"));
+        } else {
+            EXPECT_EQ(errorOf<CloudItemChanged>(storage.writeFileIf(n, "mine", t0 + 9, c.expected)),
+                      QStringLiteral("Cloud item changed meanwhile: n.md"));
+            EXPECT_EQ(test::run(storage.readFile(n)), *c.before);
+            EXPECT_EQ(test::run(storage.lastModified(n)), t0);
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".n.md")), QStringList())
+            << "no temporary file is left";
+    }
+}
+
 } // namespace

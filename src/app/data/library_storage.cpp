@@ -60,6 +60,19 @@ QString freePath(const QString &dir, const QString &base, const QString &ext, co
     return candidate;
 }
 
+// Writes bytes as a new file under the first free name from freePath and answers it. A file
+// that appears under the chosen name before the write (a download of the sync engine) is
+// never replaced: the next free name is taken instead.
+QString writeNewFile(const QString &dir, const QString &base, const QString &ext, const QByteArray &bytes,
+                     const QSet<QString> &alsoTaken = {})
+{
+    for (;;) {
+        const QString path = freePath(dir, base, ext, alsoTaken);
+        if (files::writeAtomicNew(path, bytes))
+            return path;
+    }
+}
+
 QString freePathFor(const QString &dir, const QString &fileName)
 {
     const auto [base, ext] = splitExt(fileName);
@@ -202,12 +215,6 @@ void LibraryStorage::logEvent(const QString &action, const QString &title, const
     history_.log(action, title, noteId, folderPath, snippet, body);
 }
 
-void LibraryStorage::writeNote(const QString &path, const QString &text)
-{
-    const std::lock_guard<std::mutex> guard(files::noteWriteLock());
-    files::writeAtomic(path, text.toUtf8());
-}
-
 void LibraryStorage::recordFile(const QString &noteId, const QString &path, const QByteArray &bytes)
 {
     struct stat st;
@@ -228,8 +235,7 @@ Note LibraryStorage::createNote(const std::optional<QString> &folderId, const QS
     const QString stamp = notetext::stamp(nowMs());
     const auto [dir, folder] = placeFor(folderId);
     makeDir(dir);
-    const QString path = freePath(dir, slug + QLatin1Char('_') + stamp, QStringLiteral(".md"));
-    writeNote(path, initialText);
+    const QString path = writeNewFile(dir, slug + QLatin1Char('_') + stamp, QStringLiteral(".md"), initialText.toUtf8());
 
     const int64_t now = nowMs();
     Note note;
@@ -251,8 +257,34 @@ Note LibraryStorage::saveBody(const Note &note, const QString &text)
 {
     const QString old = readBody(note);
     const QByteArray bytes = text.toUtf8();
-    files::writeAtomic(note.filePath, bytes);
+    {
+        // Never between the sync engine's check of this file and its write.
+        const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+        files::writeAtomic(note.filePath, bytes);
+    }
+    return recordSave(note, old, text, bytes);
+}
 
+LibraryStorage::DiskState LibraryStorage::saveIfAsLoaded(const QString &noteId, const QString &loadedText,
+                                                         const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    DiskState disk;
+    {
+        // The check and the write are one step: a download of the sync engine lands before
+        // the check (and is seen) or after the write (and sees the save), never between.
+        const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+        disk = diskState(noteId, loadedText);
+        if (disk.kind != DiskState::asLoaded)
+            return disk;
+        files::writeAtomic(disk.note->filePath, bytes);
+    }
+    disk.note = recordSave(*disk.note, loadedText, text, bytes);
+    return disk;
+}
+
+Note LibraryStorage::recordSave(const Note &note, const QString &old, const QString &text, const QByteArray &bytes)
+{
     // The file holds the new text from here on: a later failure must say so, not claim that
     // nothing was saved. Each remaining step is tried; the first failures are reported.
     const int64_t now = nowMs();
@@ -767,8 +799,7 @@ QString LibraryStorage::addConflictCopy(const QString &absPath, const QByteArray
     const QString stamp =
         QDateTime::fromMSecsSinceEpoch(madeAtMs, Qt::LocalTime).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const auto [base, ext] = splitExt(info.fileName());
-    const QString target = freePath(info.path(), base + QStringLiteral("_conflict_") + stamp, ext, alsoTaken);
-    files::writeAtomic(target, bytes);
+    const QString target = writeNewFile(info.path(), base + QStringLiteral("_conflict_") + stamp, ext, bytes, alsoTaken);
     const Note note = adoptFile(target, bytes);
     logEvent(QStringLiteral("create"), note.title, note.id, relDir(target),
              QStringLiteral("conflict copy of %1").arg(info.fileName()), QString::fromUtf8(bytes));

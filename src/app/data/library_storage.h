@@ -138,6 +138,11 @@ public:
     // from the library or moved to the trash meanwhile.
     using DiskState = NoteDiskState;
     DiskState diskState(const QString &noteId, const QString &loadedText);
+    // The editor's save: diskState, and when the file is as loaded, text written over it in the
+    // same hold of files::noteWriteLock() (the sync engine's check-and-write takes it too), so
+    // a download can never land between the check and the write. Nothing is written for a
+    // changed or gone note; the answer says which.
+    DiskState saveIfAsLoaded(const QString &noteId, const QString &loadedText, const QString &text);
 
     // Paths.
     QString libraryRoot() const;
@@ -158,7 +163,9 @@ private:
     std::pair<QString, std::optional<QString>> placeFor(const std::optional<QString> &folderId);
     Folder relocateFolder(const Folder &folder, const std::optional<QString> &newParentId, const QString &newPath,
                           const QString &newName);
-    void writeNote(const QString &path, const QString &text);
+    // The database side of a save whose file was written: row, tags, fingerprint, history
+    // (old: the text before), search entry.
+    Note recordSave(const Note &note, const QString &old, const QString &text, const QByteArray &bytes);
     // Remembers what the file of a note looks like now (size, time, hash of bytes).
     void recordFile(const QString &noteId, const QString &path, const QByteArray &bytes);
     void restoreTrashedFiles(const QString &noteId, const QString &dir);

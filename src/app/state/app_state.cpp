@@ -130,6 +130,14 @@ QCoro::Task<void> AppState::launch()
         });
         connect(sync_.get(), &SyncManager::notesChanged, this, &AppState::notesChangedBySync);
         connect(sync_.get(), &SyncManager::activity, this, &AppState::syncActivity);
+        // A pass writes rows, history and search entries on its worker's connections; this
+        // thread's services push those databases to the clouds.
+        connect(sync_.get(), &SyncManager::sideDatabasesChanged, this, [this](bool history, bool search) {
+            if (history)
+                this->history().markUploadPending();
+            if (search)
+                searchIndex().markUploadPending();
+        });
     }
     // 3. The library database; this also fixes the library root.
     db_.open();

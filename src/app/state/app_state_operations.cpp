@@ -116,7 +116,7 @@ NoteDiskState AppState::noteDiskState(const QString &noteId, const QString &load
 
 NoteDiskState AppState::saveEditorText(const Note &note, const QString &loadedText, const QString &text, bool keepBoth)
 {
-    NoteDiskState disk = library().diskState(note.id, loadedText);
+    NoteDiskState disk = library().saveIfAsLoaded(note.id, loadedText, text);
     switch (disk.kind) {
     case NoteDiskState::gone:
         disk.note = library().createNote(note.folderId, text);
@@ -126,8 +126,7 @@ NoteDiskState AppState::saveEditorText(const Note &note, const QString &loadedTe
             library().addConflictCopy(disk.note->filePath, text.toUtf8(), QDateTime::currentMSecsSinceEpoch());
         break;
     case NoteDiskState::asLoaded:
-        disk.note = library().saveBody(*disk.note, text);
-        break;
+        break; // written by saveIfAsLoaded
     }
     return disk;
 }

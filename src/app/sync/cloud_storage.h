@@ -44,6 +44,46 @@ private:
     QString folder_;
 };
 
+// What a conditional write expects at its path: no item (a new note must never replace one
+// that appeared since the listing), or the item as the listing showed it, by its modification
+// time. An item whose listing had no time cannot be checked and is replaced.
+struct WriteCondition {
+    bool absent = false;
+    std::optional<int64_t> modifiedMs;
+
+    static WriteCondition newItem() { return {true, std::nullopt}; }
+    static WriteCondition unchangedSince(std::optional<int64_t> ms) { return {false, ms}; }
+};
+
+// Raised by a conditional write that found the item otherwise than expected; nothing was
+// written.
+class CloudItemChanged : public Error {
+public:
+    explicit CloudItemChanged(const QString &path)
+        : Error(QStringLiteral("Cloud item changed meanwhile: ") + path), path_(path) {}
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// One write of a batch, and what came of it.
+struct FileWrite {
+    QString path;
+    QByteArray bytes;
+    std::optional<int64_t> modifiedMs; // the edit time to keep
+    WriteCondition expected;
+};
+struct FileWriteResult {
+    enum Kind {
+        written, // modifiedMs: the time the item now has; none when unknown
+        changed, // the item was not as expected; nothing written
+        failed,  // error says why; nothing is known about the item
+    } kind = written;
+    std::optional<int64_t> modifiedMs;
+    QString error;
+};
+
 class CloudStorage {
 public:
     virtual ~CloudStorage() = default;
@@ -82,6 +122,52 @@ public:
         Q_UNUSED(modifiedMs);
         co_await writeFile(std::move(path), std::move(bytes));
         co_return std::nullopt;
+    }
+    // writeFileAt only where the item is as the caller expects (see WriteCondition); else
+    // fails with CloudItemChanged and writes nothing. The default asks lastModified first,
+    // which leaves a short window between the check and the write; a storage with a
+    // conditional write of its own (a create that refuses an existing name, an update that
+    // names the version it replaces) closes it.
+    virtual QCoro::Task<std::optional<int64_t>> writeFileIf(QString path, QByteArray bytes,
+                                                            std::optional<int64_t> modifiedMs,
+                                                            WriteCondition expected)
+    {
+        if (expected.absent || expected.modifiedMs) {
+            const std::optional<int64_t> now = co_await lastModified(path);
+            // An item gone since the listing is written again: nothing of anyone's is lost.
+            if (now && (expected.absent || *now != *expected.modifiedMs))
+                throw CloudItemChanged(path);
+        }
+        co_return co_await writeFileAt(std::move(path), std::move(bytes), modifiedMs);
+    }
+    // writeFileIf for several files, answered in order. The default writes them one after
+    // another and stops at the first failure (the rest answer failed with its text); a
+    // storage that can pay once per batch what it pays per write (a flush to disk) overrides
+    // it.
+    virtual QCoro::Task<std::vector<FileWriteResult>> writeFilesIf(std::vector<FileWrite> writes)
+    {
+        std::vector<FileWriteResult> out;
+        out.reserve(writes.size());
+        QString failure;
+        for (FileWrite &w : writes) {
+            FileWriteResult r;
+            if (!failure.isEmpty()) {
+                r.kind = FileWriteResult::failed;
+                r.error = failure;
+                out.push_back(std::move(r));
+                continue;
+            }
+            try {
+                r.modifiedMs = co_await writeFileIf(w.path, std::move(w.bytes), w.modifiedMs, w.expected);
+            } catch (const CloudItemChanged &) {
+                r.kind = FileWriteResult::changed;
+            } catch (const Error &e) {
+                r.kind = FileWriteResult::failed;
+                r.error = failure = e.text();
+            }
+            out.push_back(std::move(r));
+        }
+        co_return out;
     }
     // Empties the storage's own trash of what was deleted before the given instant (ms since
     // the epoch); answers how many items went. Services that purge their trash themselves

@@ -13,8 +13,13 @@
 #include "util/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quillon {
 
@@ -140,6 +145,125 @@ QCoro::Task<std::optional<int64_t>> LocalFolderStorage::writeFileAt(QString path
     };
     auto job4 = syncworker::run(std::move(work));
     co_return co_await std::move(job4);
+}
+
+namespace {
+
+// An exclusive lock on the folder's hidden lock file, for as long as it lives: a check of what
+// a file holds and the write that depends on it are one step for every process that writes
+// through a LocalFolderStorage.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const QString &lockFile)
+    {
+        fd_ = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw Error(QStringLiteral("Folder write: cannot open %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int err = errno;
+                ::close(fd_);
+                throw Error(QStringLiteral("Folder write: cannot lock %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(err))));
+            }
+        }
+    }
+    ~FolderWriteLock() { ::close(fd_); }
+    FolderWriteLock(const FolderWriteLock &) = delete;
+    FolderWriteLock &operator=(const FolderWriteLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<int64_t>> LocalFolderStorage::writeFileIf(QString path, QByteArray bytes,
+                                                                    std::optional<int64_t> modifiedMs,
+                                                                    WriteCondition expected)
+{
+    const QString abs = resolve(path, "write");
+    const QString lockFile = dir_ + QLatin1Char('/') + QLatin1String(kLockName);
+    auto work = [abs, lockFile, bytes = std::move(bytes), modifiedMs, expected]() -> std::optional<int64_t> {
+        // A new file never needs the lock: the kernel refuses a name that exists.
+        if (expected.absent)
+            return files::writeAtomicIf(abs, bytes, modifiedMs, std::nullopt);
+        if (!expected.modifiedMs)
+            return files::writeAtomicAt(abs, bytes, modifiedMs);
+        const FolderWriteLock lock(lockFile);
+        return files::writeAtomicIf(abs, bytes, modifiedMs, expected.modifiedMs);
+    };
+    auto job = syncworker::run(std::move(work));
+    const std::optional<int64_t> written = co_await std::move(job);
+    if (!written)
+        throw CloudItemChanged(path);
+    co_return written;
+}
+
+QCoro::Task<std::vector<FileWriteResult>> LocalFolderStorage::writeFilesIf(std::vector<FileWrite> writes)
+{
+    struct Item {
+        QString abs;
+        FileWrite write;
+    };
+    std::vector<Item> items;
+    items.reserve(writes.size());
+    for (FileWrite &w : writes) {
+        QString abs = resolve(w.path, "write");
+        items.push_back({std::move(abs), std::move(w)});
+    }
+    const QString lockFile = dir_ + QLatin1Char('/') + QLatin1String(kLockName);
+    auto work = [dir = dir_, lockFile, items = std::move(items)]() mutable {
+        std::vector<FileWriteResult> out(items.size());
+        std::vector<std::optional<files::StagedFile>> staged(items.size());
+        // Every content first, then one flush for all of them, then the renames: a crash
+        // leaves each file old or new, and the batch pays one flush instead of one per file.
+        for (size_t i = 0; i < items.size(); ++i) {
+            try {
+                staged[i] = files::stageAtomic(items[i].abs, items[i].write.bytes, items[i].write.modifiedMs, false);
+            } catch (const Error &e) {
+                out[i].kind = FileWriteResult::failed;
+                out[i].error = QStringLiteral("Folder write: ") + e.text();
+            }
+        }
+        try {
+            files::flushFileSystem(dir);
+        } catch (const Error &e) {
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (staged[i]) {
+                    files::discardStaged(*staged[i]);
+                    staged[i].reset();
+                    out[i].kind = FileWriteResult::failed;
+                    out[i].error = QStringLiteral("Folder write: ") + e.text();
+                }
+            }
+        }
+        const bool checks = std::any_of(items.begin(), items.end(), [](const Item &it) {
+            return !it.write.expected.absent && it.write.expected.modifiedMs;
+        });
+        std::optional<FolderWriteLock> lock;
+        if (checks)
+            lock.emplace(lockFile);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!staged[i])
+                continue;
+            const WriteCondition &expected = items[i].write.expected;
+            try {
+                const bool conditional = expected.absent || expected.modifiedMs;
+                if (files::commitStaged(*staged[i], conditional ? files::Replace::ifAsExpected : files::Replace::any,
+                                        expected.absent ? std::nullopt : expected.modifiedMs)) {
+                    out[i].modifiedMs = staged[i]->modifiedMs;
+                } else {
+                    out[i].kind = FileWriteResult::changed;
+                }
+            } catch (const Error &e) {
+                out[i].kind = FileWriteResult::failed;
+                out[i].error = QStringLiteral("Folder write: ") + e.text();
+            }
+        }
+        return out;
+    };
+    auto job = syncworker::run(std::move(work));
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<void> LocalFolderStorage::deleteFile(QString path)

@@ -21,6 +21,8 @@ class LocalFolderStorage : public CloudStorage {
 public:
     static constexpr const char *kDefaultId = "local-folder";
     static constexpr const char *kTrashName = ".quillon-trash";
+    // Locked by every process while it checks a file and replaces it.
+    static constexpr const char *kLockName = ".quillon-write.lock";
 
     explicit LocalFolderStorage(QString directory, QString id = QString::fromLatin1(kDefaultId));
 
@@ -41,6 +43,12 @@ public:
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
     QCoro::Task<std::optional<int64_t>> writeFileAt(QString path, QByteArray bytes,
                                                     std::optional<int64_t> modifiedMs) override;
+    // Creating refuses an existing name atomically; a replacement checks the time and renames
+    // under the folder's lock file, so two processes sharing the folder cannot interleave.
+    QCoro::Task<std::optional<int64_t>> writeFileIf(QString path, QByteArray bytes, std::optional<int64_t> modifiedMs,
+                                                    WriteCondition expected) override;
+    // One worker job and one flush to disk for the whole batch.
+    QCoro::Task<std::vector<FileWriteResult>> writeFilesIf(std::vector<FileWrite> writes) override;
     // Moves the item into the folder's trash.
     QCoro::Task<void> deleteFile(QString path) override;
     QCoro::Task<std::optional<int64_t>> lastModified(QString path) override;

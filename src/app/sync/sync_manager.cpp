@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,6 +16,7 @@
 #include <limits>
 
 #include "data/app_db.h"
+#include "data/library_services.h"
 #include "data/library_lock.h"
 #include "data/library_storage.h"
 #include "sync/sync_paths.h"
@@ -32,8 +34,6 @@ namespace {
 // Files read, written and committed together: one worker hop and one baseline transaction
 // per batch instead of per file.
 constexpr qsizetype kBatch = 64;
-// Library rows written between two returns to the event loop.
-constexpr int kRowsPerSlice = 32;
 
 bool isNoteFile(const QString &path) { return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive); }
 
@@ -66,8 +66,6 @@ QString printable(const QString &path)
 
 int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-QCoro::Task<void> yieldToEventLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
-
 // The library lock, taken on a pool thread: waiting for it must not block the event loop,
 // and the sync worker may be needed meanwhile by the pass that holds it in this process.
 QCoro::Task<std::shared_ptr<LibraryLock>> takeLibraryLock(QString root, std::chrono::milliseconds wait)
@@ -98,6 +96,50 @@ QString canonicalOrClean(const QString &path)
 }
 
 } // namespace
+
+template <typename F>
+auto SyncManager::onLibrary(F job) -> QCoro::Task<std::invoke_result_t<F &, LibraryStorage &>>
+{
+    using R = std::invoke_result_t<F &, LibraryStorage &>;
+    struct SideChanges {
+        bool history = false;
+        bool search = false;
+    };
+    auto changes = std::make_shared<SideChanges>();
+    auto work = [root = QDir::cleanPath(library_.libraryRoot()), job = std::move(job), changes]() mutable -> R {
+        LibraryServices &services = syncworker::library(root);
+        const auto noteChanges = qScopeGuard([&] {
+            changes->history = services.history.takeUploadPending();
+            changes->search = services.search.takeUploadPending();
+        });
+        return job(services.storage);
+    };
+    auto running = syncworker::run(std::move(work));
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<R>) {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        historyChanged_ |= changes->history;
+        searchChanged_ |= changes->search;
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<R> out;
+        try {
+            out.emplace(co_await std::move(running));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        historyChanged_ |= changes->history;
+        searchChanged_ |= changes->search;
+        if (error)
+            std::rethrow_exception(error);
+        co_return std::move(*out);
+    }
+}
 
 QString describeDeletionPlan(const DeletionPlan &plan)
 {
@@ -143,6 +185,9 @@ struct SyncManager::Pass {
     QHash<QString, QString> baselines; // file path → stored value
     QStringList storedDirs;
     std::vector<std::pair<QString, Baseline>> pendingBaselines;
+    // Uploads refused because the cloud's item changed after the listing (another library
+    // wrote it meanwhile): compared again once the cloud's current time is known.
+    QStringList raced;
 
     QString abs(const QString &rel) const { return root + QLatin1Char('/') + rel; }
     QString rel(const QString &absPath) const { return absPath.mid(root.size() + 1); }
@@ -213,6 +258,8 @@ QCoro::Task<void> SyncManager::tick()
 QCoro::Task<void> SyncManager::syncAll()
 {
     libraryChanged_ = false;
+    historyChanged_ = false;
+    searchChanged_ = false;
     changedNotes_.clear();
     std::exception_ptr firstError;
     std::shared_ptr<LibraryLock> fileLock;
@@ -242,11 +289,15 @@ QCoro::Task<void> SyncManager::syncAll()
     }
     std::exception_ptr rescanError;
     try {
-        if (libraryChanged_)
-            library_.rescan();
+        if (libraryChanged_) {
+            auto rescanning = onLibrary([](LibraryStorage &library) { library.rescan(); });
+            co_await std::move(rescanning);
+        }
     } catch (...) {
         rescanError = std::current_exception();
     }
+    if (historyChanged_ || searchChanged_)
+        Q_EMIT sideDatabasesChanged(historyChanged_, searchChanged_);
     if (!changedNotes_.isEmpty()) {
         const QStringList changed = std::exchange(changedNotes_, {});
         Q_EMIT notesChanged(changed);
@@ -407,6 +458,24 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
         co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
     for (const QString &p : std::as_const(compares))
         co_await compare(cloud, pass, p);
+    // Uploads another library overtook: both versions are compared now, from the cloud's
+    // current time. A few rounds at most; what is still moving waits for the next pass,
+    // untouched on both sides.
+    for (int round = 0; round < 3 && !pass.raced.isEmpty(); ++round) {
+        const QStringList raced = std::exchange(pass.raced, {});
+        for (const QString &p : raced) {
+            const std::optional<int64_t> now = co_await cloud->lastModified(p);
+            if (!now) {
+                // Gone again (moved to the trash elsewhere): the next pass decides.
+                pass.remoteFiles.remove(p);
+                continue;
+            }
+            pass.remoteFiles.insert(p, RemoteEntry{p, false, now});
+            co_await compare(cloud, pass, p);
+        }
+    }
+    for (const QString &p : std::as_const(pass.raced))
+        log(pass.id + QStringLiteral(": ") + printable(p) + QStringLiteral(" still changing in the cloud; left for the next pass"));
 
     // Phase 8: the cloud's own trash keeps deletions as long as the library's trash does.
     try {
@@ -480,18 +549,30 @@ QCoro::Task<void> SyncManager::deleteFiles(CloudStorage *cloud, Pass &pass)
         log(pass.id + QStringLiteral(": %1 deletions confirmed").arg(plan.total()));
     }
 
-    int n = 0;
+    QStringList toTrash;
     for (const QString &k : std::as_const(trashLocal)) {
         if (!sync_paths::resolveInside(pass.root, k)) {
             log(pass.id + QStringLiteral(": skipped unsafe path ") + printable(k));
             continue;
         }
-        library_.trashByRelPath(k);
-        changedNotes_ << pass.abs(k);
-        pass.localFiles.remove(k);
-        libraryChanged_ = true;
-        if (++n % kRowsPerSlice == 0)
-            co_await yieldToEventLoop();
+        toTrash << k;
+    }
+    if (!toTrash.isEmpty()) {
+        // Files and rows move together on the worker, in batches so a failure part-way leaves
+        // the notes not yet trashed as they were (the next pass finds them again).
+        for (qsizetype from = 0; from < toTrash.size(); from += kBatch) {
+            const QStringList batch = toTrash.mid(from, kBatch);
+            auto trashing = onLibrary([batch](LibraryStorage &library) {
+                for (const QString &k : batch)
+                    library.trashByRelPath(k);
+            });
+            co_await std::move(trashing);
+            for (const QString &k : batch) {
+                changedNotes_ << pass.abs(k);
+                pass.localFiles.remove(k);
+            }
+            libraryChanged_ = true;
+        }
     }
     for (const QString &k : std::as_const(deleteRemote)) {
         co_await cloud->deleteFile(k);
@@ -640,26 +721,76 @@ QCoro::Task<void> SyncManager::uploadBatch(CloudStorage *cloud, Pass &pass, QStr
     auto reading = syncworker::run(std::move(readAll));
     const std::vector<Read> reads = co_await std::move(reading);
     std::exception_ptr error;
+    std::vector<FileWrite> writes;
+    std::vector<const Read *> sent;
+    std::vector<SyncActivityPtr> records;
     for (const Read &r : reads) {
         if (!r.ms) {
             log(pass.id + QStringLiteral(": ") + printable(r.path) + QStringLiteral(" vanished before its upload"));
             continue;
         }
         const SyncActivityPtr record = publish(pass.id, SyncOp::upload, r.path);
-        try {
-            if (!r.error.isEmpty())
-                throw Error(r.error);
-            std::optional<int64_t> remoteMs = co_await cloud->writeFileAt(r.path, r.bytes, r.ms);
-            if (!remoteMs)
-                remoteMs = co_await cloud->lastModified(r.path);
-            pass.pendingBaselines.push_back({r.path, Baseline{*r.ms, remoteMs.value_or(0)}});
-        } catch (...) {
+        if (!r.error.isEmpty()) {
             finish(record, SyncStatus::failed);
-            error = std::current_exception();
-        }
-        if (error)
+            error = std::make_exception_ptr(Error(r.error));
             break;
-        finish(record, SyncStatus::done);
+        }
+        // Decided from the listing: a new item must not replace one another library created
+        // since, and a changed one replaces only the version the listing showed.
+        const auto listed = pass.remoteFiles.constFind(r.path);
+        const WriteCondition expected = listed == pass.remoteFiles.constEnd()
+                                            ? WriteCondition::newItem()
+                                            : WriteCondition::unchangedSince(listed->modifiedMs);
+        writes.push_back({r.path, r.bytes, r.ms, expected});
+        sent.push_back(&r);
+        records.push_back(record);
+    }
+    std::vector<FileWriteResult> results;
+    if (!writes.empty()) {
+        std::exception_ptr batchError;
+        try {
+            auto writing = cloud->writeFilesIf(std::move(writes));
+            results = co_await std::move(writing);
+        } catch (...) {
+            batchError = std::current_exception();
+        }
+        if (batchError) {
+            for (const SyncActivityPtr &record : records)
+                finish(record, SyncStatus::failed);
+            co_await storeBaselines(pass);
+            std::rethrow_exception(error ? error : batchError);
+        }
+    }
+    for (size_t i = 0; i < results.size() && i < sent.size(); ++i) {
+        const Read &r = *sent[i];
+        const FileWriteResult &result = results[i];
+        switch (result.kind) {
+        case FileWriteResult::written: {
+            std::optional<int64_t> remoteMs = result.modifiedMs;
+            if (!remoteMs) {
+                try {
+                    remoteMs = co_await cloud->lastModified(r.path);
+                } catch (...) {
+                    // Written: the time is unknown, and the next pass compares texts.
+                }
+            }
+            pass.remoteFiles.insert(r.path, RemoteEntry{r.path, false, remoteMs});
+            pass.pendingBaselines.push_back({r.path, Baseline{*r.ms, remoteMs.value_or(0)}});
+            finish(records[i], SyncStatus::done);
+            break;
+        }
+        case FileWriteResult::changed:
+            log(pass.id + QStringLiteral(": ") + printable(r.path) +
+                QStringLiteral(" changed in the cloud since the listing; both versions are compared"));
+            finish(records[i], SyncStatus::failed);
+            pass.raced << r.path;
+            break;
+        case FileWriteResult::failed:
+            finish(records[i], SyncStatus::failed);
+            if (!error)
+                error = std::make_exception_ptr(Error(result.error));
+            break;
+        }
     }
     co_await storeBaselines(pass);
     if (error)
@@ -695,22 +826,61 @@ QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QS
     }
     // Written on the worker, each with the cloud's time, unless the library file changed
     // since the walk (a save while the bytes were on their way wins: the next pass compares).
-    auto writeAll = [root = pass.root, got = std::move(got)]() mutable {
-        for (Got &g : got) {
-            const QString abs = root + QLatin1Char('/') + g.path;
-            // The check and the write are one step for every save of the library.
-            const std::lock_guard<std::mutex> guard(files::noteWriteLock());
-            if (sync_paths::modifiedMs(abs) != g.expectedLocalMs)
-                continue;
-            g.writtenMs = files::writeAtomicAt(abs, g.bytes, g.remoteMs);
+    struct Written {
+        std::vector<Got> got;
+        QStringList rowErrors;
+    };
+    auto writeAll = [root = pass.root, got = std::move(got)](LibraryStorage &library) mutable {
+        Written out;
+        // Every content first, then one flush to disk for the batch, then each file is put in
+        // place while it is still as the walk saw it: the check and the rename are one step
+        // for every save of the library.
+        std::vector<files::StagedFile> staged;
+        staged.reserve(got.size());
+        try {
+            for (const Got &g : got)
+                staged.push_back(files::stageAtomic(root + QLatin1Char('/') + g.path, g.bytes, g.remoteMs, false));
+            files::flushFileSystem(root);
+        } catch (...) {
+            for (const files::StagedFile &f : staged)
+                files::discardStaged(f);
+            throw;
         }
-        return std::move(got);
+        for (size_t i = 0; i < got.size(); ++i) {
+            try {
+                const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+                if (files::commitStaged(staged[i], files::Replace::ifAsExpected, got[i].expectedLocalMs))
+                    got[i].writtenMs = staged[i].modifiedMs;
+            } catch (...) {
+                for (size_t j = i + 1; j < staged.size(); ++j)
+                    files::discardStaged(staged[j]);
+                throw;
+            }
+        }
+        // The library knows the notes at once: row, title, tags, search entry. A row that
+        // cannot be written is made by the rescan at the end of the pass.
+        for (const Got &g : got) {
+            if (!g.writtenMs)
+                continue;
+            try {
+                library.adoptFile(root + QLatin1Char('/') + g.path, g.bytes);
+            } catch (...) {
+                out.rowErrors << g.path + QStringLiteral(": ") + currentExceptionText();
+            }
+        }
+        out.got = std::move(got);
+        return out;
     };
     std::vector<Got> written;
     std::exception_ptr writeError;
     try {
-        auto job7 = syncworker::run(std::move(writeAll));
-        written = co_await std::move(job7);
+        auto job7 = onLibrary(std::move(writeAll));
+        Written out = co_await std::move(job7);
+        written = std::move(out.got);
+        for (const QString &e : std::as_const(out.rowErrors)) {
+            log(pass.id + QStringLiteral(": no library row yet for ") + e);
+            libraryChanged_ = true;
+        }
     } catch (...) {
         writeError = std::current_exception();
     }
@@ -720,18 +890,9 @@ QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QS
             error = writeError;
         std::rethrow_exception(error);
     }
-    // The library knows the notes at once: row, title, tags, search entry.
-    {
-        int rows = 0;
-        for (const Got &g : written) {
-            if (!g.writtenMs)
-                continue;
-            library_.adoptFile(pass.abs(g.path), g.bytes);
+    for (const Got &g : written)
+        if (g.writtenMs)
             changedNotes_ << pass.abs(g.path);
-            if (++rows % kRowsPerSlice == 0)
-                co_await yieldToEventLoop();
-        }
-    }
     for (const Got &g : written) {
         if (!g.writtenMs) {
             log(pass.id + QStringLiteral(": ") + printable(g.path) +
@@ -789,19 +950,43 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
     QStringList copies;
     if (decision.choice == ConflictChoice::useLocal) {
         if (!decision.byUser) {
-            const QString copy = library_.addConflictCopy(abs, remoteBytes, nowMs(), pass.takenNames());
+            auto copying = onLibrary([abs, remoteBytes, taken = pass.takenNames()](LibraryStorage &library) {
+                return library.addConflictCopy(abs, remoteBytes, nowMs(), taken);
+            });
+            const QString copy = co_await std::move(copying);
             log(pass.id + QStringLiteral(": ") + printable(path) + QStringLiteral(": the cloud's version kept as ") +
                 printable(pass.rel(copy)));
             changedNotes_ << copy;
             copies << pass.rel(copy);
         }
-        std::optional<int64_t> newRemoteMs = co_await cloud->writeFileAt(path, local.bytes, localMs);
+        // Only over the version that was compared: another library's upload since then
+        // is compared at the next pass, never replaced unseen.
+        std::optional<int64_t> newRemoteMs;
+        bool overtaken = false;
+        try {
+            newRemoteMs = co_await cloud->writeFileIf(path, local.bytes, localMs,
+                                                      WriteCondition::unchangedSince(pass.remoteFiles.value(path).modifiedMs));
+        } catch (const CloudItemChanged &) {
+            overtaken = true;
+        }
+        if (overtaken) {
+            log(pass.id + QStringLiteral(": ") + printable(path) +
+                QStringLiteral(" changed in the cloud while its conflict was open; left for the next pass"));
+            co_await storeBaselines(pass);
+            if (!copies.isEmpty())
+                co_await uploadBatch(cloud, pass, copies);
+            co_return;
+        }
         if (!newRemoteMs)
             newRemoteMs = co_await cloud->lastModified(path);
+        pass.remoteFiles.insert(path, RemoteEntry{path, false, newRemoteMs});
         pass.pendingBaselines.push_back({path, Baseline{localMs, newRemoteMs.value_or(0)}});
     } else {
         if (!decision.byUser) {
-            const QString copy = library_.addConflictCopy(abs, local.bytes, nowMs(), pass.takenNames());
+            auto copying = onLibrary([abs, bytes = local.bytes, taken = pass.takenNames()](LibraryStorage &library) {
+                return library.addConflictCopy(abs, bytes, nowMs(), taken);
+            });
+            const QString copy = co_await std::move(copying);
             log(pass.id + QStringLiteral(": ") + printable(path) + QStringLiteral(": this library's version kept as ") +
                 printable(pass.rel(copy)));
             changedNotes_ << copy;
@@ -811,13 +996,17 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
         // overwritten: the check and the write are one step for every save of the library.
         const std::optional<int64_t> keepTime = remoteMs > 0 ? std::optional<int64_t>(remoteMs) : std::nullopt;
         const std::optional<int64_t> expected = local.ms;
-        auto write = [abs, remoteBytes, keepTime, expected]() -> std::optional<int64_t> {
-            const std::lock_guard<std::mutex> guard(files::noteWriteLock());
-            if (sync_paths::modifiedMs(abs) != expected)
-                return std::nullopt;
-            return files::writeAtomicAt(abs, remoteBytes, keepTime);
+        auto write = [abs, remoteBytes, keepTime, expected](LibraryStorage &library) -> std::optional<int64_t> {
+            std::optional<int64_t> written;
+            {
+                const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+                written = files::writeAtomicIf(abs, remoteBytes, keepTime, expected);
+            }
+            if (written)
+                library.adoptFile(abs, remoteBytes);
+            return written;
         };
-        auto writing = syncworker::run(std::move(write));
+        auto writing = onLibrary(std::move(write));
         const std::optional<int64_t> writtenMs = co_await std::move(writing);
         if (!writtenMs) {
             log(pass.id + QStringLiteral(": ") + printable(path) +
@@ -828,7 +1017,6 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
             co_return;
         }
         const int64_t written = *writtenMs;
-        library_.adoptFile(abs, remoteBytes);
         changedNotes_ << abs;
         pass.pendingBaselines.push_back({path, Baseline{written, remoteMs}});
     }
@@ -842,7 +1030,11 @@ QCoro::Task<void> SyncManager::keepBoth(CloudStorage *cloud, Pass &pass, QString
     const QString abs = pass.abs(path);
     // This library's note makes room under a name free on both sides; the cloud's note takes
     // the name, and both travel.
-    const QString movedAbs = library_.setAside(abs, pass.takenNames());
+    auto settingAside = onLibrary([abs, taken = pass.takenNames()](LibraryStorage &library) {
+        const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+        return library.setAside(abs, taken);
+    });
+    const QString movedAbs = co_await std::move(settingAside);
     const QString movedRel = pass.rel(movedAbs);
     changedNotes_ << abs << movedAbs;
     log(pass.id + QStringLiteral(": ") + printable(path) +
@@ -851,11 +1043,25 @@ QCoro::Task<void> SyncManager::keepBoth(CloudStorage *cloud, Pass &pass, QString
     const std::optional<int64_t> remoteMs = pass.remoteFiles.value(path).modifiedMs;
     const SyncActivityPtr record = publish(pass.id, SyncOp::download, path);
     try {
-        auto write = [abs, remoteBytes, remoteMs] { return files::writeAtomicAt(abs, remoteBytes, remoteMs); };
-        auto writing = syncworker::run(std::move(write));
-        const int64_t written = co_await std::move(writing);
-        library_.adoptFile(abs, remoteBytes);
-        pass.pendingBaselines.push_back({path, Baseline{written, remoteMs.value_or(0)}});
+        // The name was just freed; a note saved under it meanwhile is not replaced.
+        auto write = [abs, remoteBytes, remoteMs](LibraryStorage &library) {
+            std::optional<int64_t> written;
+            {
+                const std::lock_guard<std::mutex> guard(files::noteWriteLock());
+                written = files::writeAtomicIf(abs, remoteBytes, remoteMs, std::nullopt);
+            }
+            if (written)
+                library.adoptFile(abs, remoteBytes);
+            return written;
+        };
+        auto writing = onLibrary(std::move(write));
+        const std::optional<int64_t> written = co_await std::move(writing);
+        if (written) {
+            pass.pendingBaselines.push_back({path, Baseline{*written, remoteMs.value_or(0)}});
+        } else {
+            log(pass.id + QStringLiteral(": ") + printable(path) +
+                QStringLiteral(" was saved again locally; the cloud's note comes at the next pass"));
+        }
     } catch (...) {
         finish(record, SyncStatus::failed);
         throw;

@@ -22,9 +22,10 @@
 // A baseline is written only after its transfer finished, so an interrupted pass leaves every
 // file either agreed or untouched, and the next pass finishes the job.
 //
-// The file side of a pass (walking, reading and writing files, baseline SQL) runs on the sync
-// worker thread; the event loop only waits for it. Library rows of notes a pass brings in are
-// written on the interface thread's connection, in batches.
+// Everything of a pass that touches files or SQLite (walking, reading and writing files,
+// baselines, and the library rows, tags, history and search entries of what it brings in,
+// trashes or sets aside) runs on the sync worker thread over its own connections; the event
+// loop only waits for it.
 //
 // Paths from a cloud listing are never trusted: an item whose path is not a plain relative
 // path under its listed folder, or that would lead out of the library (through "..", an
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "sync/cloud_storage.h"
@@ -119,6 +121,9 @@ Q_SIGNALS:
     // Absolute paths of note files a pass replaced, created, moved aside or moved to the
     // trash, after it did so; an open editor compares its text with the file.
     void notesChanged(QStringList absolutePaths);
+    // The pass logged history or changed search entries (on the worker's connections): the
+    // databases that travel to the clouds have changes to push.
+    void sideDatabasesChanged(bool history, bool search);
 
 private:
     struct Pass;
@@ -134,6 +139,9 @@ private:
     QCoro::Task<void> compare(CloudStorage *cloud, Pass &pass, QString path);
     QCoro::Task<void> keepBoth(CloudStorage *cloud, Pass &pass, QString path, QByteArray remoteBytes);
     QCoro::Task<void> storeBaselines(Pass &pass);
+    // Runs job(LibraryStorage &) on the sync worker, over the worker's own services for this
+    // library, and notes what it changed in the history and search databases.
+    template <typename F> auto onLibrary(F job) -> QCoro::Task<std::invoke_result_t<F &, LibraryStorage &>>;
     SyncActivityPtr publish(const QString &cloudId, SyncOp op, const QString &path);
     void finish(const SyncActivityPtr &record, SyncStatus status);
     void log(const QString &line) const;
@@ -150,6 +158,8 @@ private:
     bool running_ = false;
     AsyncLock lock_;
     bool libraryChanged_ = false;
+    bool historyChanged_ = false;
+    bool searchChanged_ = false;
     QStringList changedNotes_;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/app_db.h"
+#include "data/library_services.h"
 #include "util/sqlite.h"
 
 namespace quillon::syncworker {
@@ -33,6 +34,17 @@ Database &connection(const QString &path)
     auto db = AppDb::openDatabaseFile(path);
     AppDb::useWal(*db);
     return *connections.emplace(path, std::move(db)).first->second;
+}
+
+LibraryServices &library(const QString &root)
+{
+    thread_local std::map<QString, std::unique_ptr<LibraryServices>> services;
+    auto it = services.find(root);
+    if (it != services.end())
+        return *it->second;
+    if (services.size() >= 8)
+        services.clear();
+    return *services.emplace(root, std::make_unique<LibraryServices>(root)).first->second;
 }
 
 } // namespace quillon::syncworker

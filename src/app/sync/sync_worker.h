@@ -20,6 +20,7 @@
 namespace quillon {
 
 class Database;
+class LibraryServices;
 
 namespace syncworker {
 
@@ -27,6 +28,11 @@ QThreadPool &pool();
 
 // The worker thread's connection to the database file at path. Call it only on the worker.
 Database &connection(const QString &path);
+
+// The worker thread's own data layer over the library directory root: the rows, tags,
+// history and search entries of what a pass writes are made here, never on the interface
+// thread. Call it only on the worker.
+LibraryServices &library(const QString &root);
 
 template <typename R> struct Outcome {
     std::optional<R> value;

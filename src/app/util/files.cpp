@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio> // renameat2
 
 namespace quillon::files {
 
@@ -117,7 +118,7 @@ mode_t processUmask()
 
 } // namespace
 
-int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs)
+StagedFile stageAtomic(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs, bool flush)
 {
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
@@ -127,7 +128,6 @@ int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optiona
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, errnoText()));
-    const QByteArray target = QFile::encodeName(path);
     auto fail = [&](const QString &what) {
         const QString reason = errnoText();
         ::close(fd);
@@ -151,7 +151,7 @@ int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optiona
         if (::futimens(fd, times) != 0)
             fail(QStringLiteral("set time"));
     }
-    if (::fsync(fd) != 0)
+    if (flush && ::fsync(fd) != 0)
         fail(QStringLiteral("sync"));
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -160,12 +160,113 @@ int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optiona
         ::unlink(tmpl.constData());
         throw Error(QStringLiteral("cannot write %1: %2").arg(path, errnoText()));
     }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const QString reason = errnoText();
-        ::unlink(tmpl.constData());
-        throw Error(QStringLiteral("cannot write %1: %2").arg(path, reason));
-    }
+    return {path, tmpl, int64_t(st.st_mtim.tv_sec) * 1000 + int64_t(st.st_mtim.tv_nsec) / 1000000};
+}
+
+void flushFileSystem(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot flush %1: %2").arg(path, errnoText()));
+    const int rc = ::syncfs(fd);
+    const QString reason = errnoText();
+    ::close(fd);
+    if (rc != 0)
+        throw Error(QStringLiteral("cannot flush %1: %2").arg(path, reason));
+}
+
+void discardStaged(const StagedFile &staged) { ::unlink(staged.temp.constData()); }
+
+namespace {
+
+[[noreturn]] void abandon(const StagedFile &w)
+{
+    const QString reason = errnoText();
+    ::unlink(w.temp.constData());
+    throw Error(QStringLiteral("cannot write %1: %2").arg(w.path, reason));
+}
+
+std::optional<int64_t> currentMs(const QByteArray &target)
+{
+    struct stat st {};
+    if (::lstat(target.constData(), &st) != 0)
+        return std::nullopt;
     return int64_t(st.st_mtim.tv_sec) * 1000 + int64_t(st.st_mtim.tv_nsec) / 1000000;
+}
+
+// Puts the temporary file under the target's name only where no file of that name exists;
+// false (the temporary file removed) when one does. Atomic against every other writer: the
+// kernel refuses the name, there is no window between a check and the rename.
+bool commitNew(const StagedFile &w, const QByteArray &target)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, w.temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        ::unlink(w.temp.constData());
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        abandon(w);
+#endif
+    // File systems without the flag (some network ones): a hard link fails on an existing name.
+    if (::link(w.temp.constData(), target.constData()) != 0) {
+        if (errno == EEXIST) {
+            ::unlink(w.temp.constData());
+            return false;
+        }
+        abandon(w);
+    }
+    ::unlink(w.temp.constData());
+    return true;
+}
+
+} // namespace
+
+bool commitStaged(const StagedFile &staged, Replace replace, std::optional<int64_t> expectedMs)
+{
+    const QByteArray target = QFile::encodeName(staged.path);
+    switch (replace) {
+    case Replace::any:
+        break;
+    case Replace::ifAsExpected:
+        if (!expectedMs)
+            return commitNew(staged, target);
+        if (currentMs(target) != expectedMs) {
+            ::unlink(staged.temp.constData());
+            return false;
+        }
+        break;
+    }
+    if (::rename(staged.temp.constData(), target.constData()) != 0)
+        abandon(staged);
+    return true;
+}
+
+int64_t writeAtomicAt(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs)
+{
+    const StagedFile w = stageAtomic(path, bytes, modifiedMs, true);
+    commitStaged(w, Replace::any, std::nullopt);
+    return w.modifiedMs;
+}
+
+std::optional<int64_t> writeAtomicIf(const QString &path, const QByteArray &bytes, std::optional<int64_t> modifiedMs,
+                                     std::optional<int64_t> expectedMs)
+{
+    // Checked first as well, so a write that cannot happen costs no temporary file.
+    if (currentMs(QFile::encodeName(path)) != expectedMs)
+        return std::nullopt;
+    const StagedFile w = stageAtomic(path, bytes, modifiedMs, true);
+    if (!commitStaged(w, Replace::ifAsExpected, expectedMs))
+        return std::nullopt;
+    return w.modifiedMs;
+}
+
+bool writeAtomicNew(const QString &path, const QByteArray &bytes)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return false;
+    return commitStaged(stageAtomic(path, bytes, std::nullopt, true), Replace::ifAsExpected, std::nullopt);
 }
 
 std::mutex &noteWriteLock()
