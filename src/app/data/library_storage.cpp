@@ -789,6 +789,8 @@ QString LibraryStorage::setAside(const QString &absPath, const QSet<QString> &al
     renameFile(absPath, target);
     if (const auto known = notes_.byFilePath(absPath))
         notes_.upsert(known->copyWith({.filePath = target}));
+    else
+        adoptFile(target, files::readAll(target)); // a file no rescan has seen yet is a note too
     return target;
 }
 

@@ -125,7 +125,8 @@ public:
     // both cases its search entry, so the note is listed and found at once.
     Note adoptFile(const QString &absPath, const QByteArray &bytes);
     // Moves a note file to the first free name beside it ("_1", "_2", … before the
-    // extension) that is not in alsoTaken either, its row with it; answers the new path.
+    // extension) that is not in alsoTaken either, its row with it (a file without a row gets
+    // one); answers the new path.
     QString setAside(const QString &absPath, const QSet<QString> &alsoTaken = {});
     // Writes bytes as a new note beside absPath named "<base>_conflict_<yyyyMMdd_HHmmss>.md"
     // (then "_1", …), the local time madeAtMs, and logs it as created with its text; answers
