@@ -110,6 +110,8 @@ std::vector<Case> cases()
         {"no data chunk", riff({chunk("fmt ", mono16), chunk("LIST", QByteArray(40, 'x'))}), -1},
         {"no fmt chunk", riff({chunk("data", samples(100))}), -1},
         {"byte rate 0", riff({chunk("fmt ", fmtBody(1, 1, 0, 16)), chunk("data", samples(100))}), -1},
+        {"damaged byte rate of gigabytes a second",
+         riff({chunk("fmt ", fmtBody(1, 1, 0x7FFFFFF, 16)), chunk("data", samples(100))}), -1},
         {"data chunk cut short", riff({chunk("fmt ", mono16), chunk("data", samples(100))}).chopped(10), -1},
         {"shorter than a header", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), -1},
         {"wrong WAVE magic", wrongMagic, -1},

@@ -34,6 +34,9 @@ void putU32(QByteArray &b, qint64 at, uint32_t v)
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+// Above any real recording (384 kHz, 32 channels of 32-bit samples is 49 MB/s): a damaged
+// header with a byte rate near 4 GB/s would otherwise make the padding allocate gigabytes.
+constexpr uint32_t kMaxByteRate = 64u << 20;
 
 } // namespace
 
@@ -67,7 +70,7 @@ std::optional<QByteArray> padWavBytes(const QByteArray &wav)
         }
         off += 8 + qint64(size) + qint64(size % 2); // chunks are padded to even lengths
     }
-    if (byteRate == 0 || dataOffset < 0 || dataOffset + 8 + qint64(dataSize) != length)
+    if (byteRate == 0 || byteRate > kMaxByteRate || dataOffset < 0 || dataOffset + 8 + qint64(dataSize) != length)
         return std::nullopt;
 
     // One second of audio, in whole sample frames.
