@@ -208,19 +208,19 @@ void BM_LaunchLibraryStall(benchmark::State &state)
             LibraryWorker worker(root);
             AsyncLock lock;
             auto launch = [&]() -> QCoro::Task<void> {
-                auto expiry = worker.run([](LibraryWorker::Services &s) { return s.library.cleanupExpiredTrash(); });
+                auto expiry = worker.run([](LibraryServices &s) { return s.storage.cleanupExpiredTrash(); });
                 co_await std::move(expiry);
                 auto repair = [&]() -> QCoro::Task<RescanReport> {
-                    auto job = worker.run([](LibraryWorker::Services &s) {
-                        s.library.repairPaths();
-                        return s.library.rescan();
+                    auto job = worker.run([](LibraryServices &s) {
+                        s.storage.repairPaths();
+                        return s.storage.rescan();
                     });
                     co_return co_await std::move(job);
                 };
                 auto repairing = lock.synchronized(repair);
                 co_await std::move(repairing);
-                auto reconcile = worker.run([](LibraryWorker::Services &s) {
-                    return s.search.reconcile(s.notes, [&s](const Note &n) { return s.library.readBody(n); });
+                auto reconcile = worker.run([](LibraryServices &s) {
+                    return s.search.reconcile(s.notes, [&s](const Note &n) { return s.storage.readBody(n); });
                 });
                 co_await std::move(reconcile);
             };

@@ -1,5 +1,6 @@
 // The state operations the screens call: search (index hits before title matches, each note
-// once, trashed notes left out), and every change under the sync lock with its history line.
+// once, trashed notes left out), and every change on the library worker under the sync lock
+// with its history line.
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -8,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <functional>
 
 #include "data/app_db.h"
 #include "data/attachments_repo.h"
 #include "data/history_service.h"
+#include "data/library_services.h"
+#include "data/library_worker.h"
 #include "data/library_storage.h"
 #include "data/notes_repo.h"
 #include "state/app_state.h"
@@ -178,6 +184,51 @@ TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
     const auto events = state.historyPage();
     ASSERT_GT(events.size(), logged) << c.name << " left no line in the history";
     EXPECT_EQ(events.front().action, QString::fromLatin1(c.action)) << c.name;
+}
+
+// Each change runs on the library worker, never on the interface thread: while the worker is
+// busy with an earlier job the change waits for it, while this thread's event loop turns.
+TEST_P(LockedOperation, RunsOnTheLibraryWorker)
+{
+    const LockedCase &c = GetParam();
+    QTemporaryDir dir;
+    AppDb db(dir.path() + QStringLiteral("/lib"));
+    AppState state(db);
+    test::run(state.bootstrap());
+    Library l;
+    l.box = test::run(state.createFolder(QStringLiteral("box"), std::nullopt));
+    l.other = test::run(state.createFolder(QStringLiteral("other"), std::nullopt));
+    l.note = test::run(state.createNote(std::nullopt));
+    l.note = test::run(state.saveNote(l.note, QStringLiteral("plum")));
+    l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> busy{false};
+    auto block = state.worker().run([&](LibraryServices &) {
+        busy = true;
+        while (!release)
+            QThread::msleep(2);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+    bool finished = false;
+    std::exception_ptr error;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            auto started = c.start(state, l);
+            co_await std::move(started);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    };
+    auto operation = body();
+    QTest::qWait(60);
+    EXPECT_FALSE(finished) << c.name << " ran on the interface thread";
+    EXPECT_FALSE(c.happened(state, l)) << c.name << " changed the library before the worker was free";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000)) << c.name;
+    ASSERT_FALSE(error) << c.name;
+    EXPECT_TRUE(c.happened(state, l)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AppStateOperations, LockedOperation, ::testing::ValuesIn(kLockedCases),

@@ -603,6 +603,53 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     EXPECT_TRUE(trash->emptyLabel()->isVisible());
 }
 
+// What a deleted folder left in the trash is a row of its own: restoring it brings the folder
+// back with its other files and the notes deleted with it; deleting it forever removes it.
+TEST_F(NotesScreensTest, TheTrashScreenShowsAndRestoresADeletedFolder)
+{
+    const Folder photos = lib().createFolder(QStringLiteral("photos"), std::nullopt);
+    const Note note = lib().createNote(photos.id, QStringLiteral("album"));
+    writeFile(lib().libraryRoot() + QStringLiteral("/photos/beach.jpg"), "jpeg");
+    const Folder scans = lib().createFolder(QStringLiteral("scans"), std::nullopt);
+    writeFile(lib().libraryRoot() + QStringLiteral("/scans/page.pdf"), "pdf");
+    lib().deleteFolderToTrash(scans);
+    lib().deleteFolderToTrash(photos);
+
+    auto *trash = new TrashScreen(state);
+    stack->push(trash);
+    ASSERT_EQ(trash->trashed().size(), 1u);
+    ASSERT_EQ(trash->trashedFolders().size(), 2u);
+    ASSERT_EQ(trash->list()->findChildren<QCheckBox *>().size(), 3);
+    auto dirOf = [&](const QString &name) {
+        for (const TrashedFolder &f : trash->trashedFolders())
+            if (f.name == name)
+                return f.trashDir;
+        return QString();
+    };
+    ASSERT_FALSE(dirOf(QStringLiteral("photos")).isEmpty());
+
+    trash->setTicked(dirOf(QStringLiteral("photos")), true);
+    QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashedFolders().size() == 1; }));
+    EXPECT_TRUE(trash->trashed().empty()) << "the note deleted with the folder came back with it";
+    const auto back = state.notes().byId(note.id);
+    ASSERT_TRUE(back && !back->isTrashed());
+    EXPECT_EQ(back->filePath, lib().libraryRoot() + QStringLiteral("/photos/") + QFileInfo(note.filePath).fileName());
+    EXPECT_TRUE(QFile::exists(lib().libraryRoot() + QStringLiteral("/photos/beach.jpg")));
+    EXPECT_EQ(state.folders().byId(*back->folderId)->path, QStringLiteral("photos"));
+
+    const QString scansDir = dirOf(QStringLiteral("scans"));
+    ASSERT_FALSE(scansDir.isEmpty());
+    trash->setTicked(scansDir, true);
+    QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
+    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashedFolders().empty(); }));
+    EXPECT_FALSE(QFileInfo::exists(scansDir));
+    EXPECT_TRUE(trash->emptyLabel()->isVisible());
+}
+
 TEST_F(NotesScreensTest, OpeningANoteFromTheHistoryRevealsItsFolderInTheList)
 {
     const Folder a = lib().createFolder(QStringLiteral("projects"), std::nullopt);

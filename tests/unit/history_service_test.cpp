@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <ctime>
 
 #include "data/history_service.h"
+#include "data/library_services.h"
+#include "data/library_worker.h"
 #include "fakes/memory_cloud.h"
 #include "support/temp_home.h"
 #include "util/files.h"
@@ -356,6 +359,54 @@ TEST_F(HistoryTest, AnEventLoggedDuringTheUploadKeepsTheFlag)
     test::run(std::move(sync));
     EXPECT_EQ(cloud.calls(Op::WriteFile), 1);
     EXPECT_TRUE(lib.history.uploadPending());
+}
+
+// The application pushes history.db with the merge and the checkpoint on the library worker's
+// own connection; what the worker logged reaches the cloud through the flag it hands over.
+TEST(HistoryMergeTest, TheFileStepsOfAnExchangeRunOnTheLibraryWorker)
+{
+    QTemporaryDir dir;
+    Library a(dir.path() + QStringLiteral("/a"));
+    Library b(dir.path() + QStringLiteral("/b"));
+    MemoryCloudStorage cloud;
+    b.history.log(QStringLiteral("create"), QStringLiteral("from b"), kB);
+    test::run(b.history.syncWithCloud({&cloud}));
+
+    LibraryWorker worker(dir.path() + QStringLiteral("/a"), [&] { a.history.markUploadPending(); });
+    test::run(worker.run([](LibraryServices &s) { s.history.log(QStringLiteral("create"), QStringLiteral("from a"), kA); }));
+    ASSERT_TRUE(a.history.uploadPending()) << "the worker hands its flag to the interface thread's instance";
+
+    QThread *const here = QThread::currentThread();
+    QSet<QThread *> stepThreads;
+    SideDatabase::FileSteps steps;
+    steps.merge = [&](QByteArray remote) {
+        return worker.run([&, remote](LibraryServices &s) {
+            stepThreads.insert(QThread::currentThread());
+            s.history.mergeDownloaded(remote);
+        });
+    };
+    steps.checkpointed = [&] {
+        return worker.run([&](LibraryServices &s) {
+            stepThreads.insert(QThread::currentThread());
+            return s.history.uploadBytes();
+        });
+    };
+    test::run(a.history.pushIfDirty({&cloud}, std::move(steps)));
+    EXPECT_EQ(stepThreads.size(), 1);
+    EXPECT_FALSE(stepThreads.contains(here));
+    EXPECT_FALSE(a.history.uploadPending());
+
+    QStringList titles;
+    for (const auto &e : a.all())
+        titles << e.title;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("from a"), QStringLiteral("from b")}));
+    const QString copy = dir.path() + QStringLiteral("/up.db");
+    files::writeAtomic(copy, *cloud.file(QStringLiteral("history.db")));
+    Database up(copy);
+    Statement st(up, QStringLiteral("SELECT count(*) FROM events"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 2) << "the uploaded file holds the merged events without its log";
 }
 
 // Two computers share one cloud: A, then B, then A again, then both repeatedly.

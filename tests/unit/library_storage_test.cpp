@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -430,6 +432,111 @@ TEST_F(LibraryTest, DeletedFolderKeepsItsOtherFilesInTheTrash)
     EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/pic.png")).isFile());
     lib.destroyNote(*notes.byId(inG.id));
     EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+namespace {
+// Sets the time recorded for a deleted folder's content in the trash.
+void backdate(const QString &trashDir, int64_t deletedAt)
+{
+    const QString record = trashDir + QStringLiteral("/.quillon-folder");
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    o.insert(QStringLiteral("deletedAt"), double(deletedAt));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(o).toJson());
+}
+} // namespace
+
+// A deleted folder's other content is listed as a trashed folder, expires after 30 days like
+// a note, and a restore brings the folder back where it was with the notes deleted with it.
+TEST_F(LibraryTest, DeletedFolderContentIsListedRestoredAndExpires)
+{
+    const Folder trip = lib.createFolder(QStringLiteral("trip"), std::nullopt);
+    const Folder days = lib.createFolder(QStringLiteral("days"), trip.id);
+    const Note top = lib.createNote(trip.id, QStringLiteral("Plan"));
+    const Note deep = lib.createNote(days.id, QStringLiteral("Day one"));
+    write(abs(QStringLiteral("trip/ticket.pdf")), "pdf");
+    write(abs(QStringLiteral("trip/days/raw/0001.cr2")), "raw");
+    write(abs(QStringLiteral("trip/days/loose.md")), "# Loose\n"); // no row yet
+    const Folder old = lib.createFolder(QStringLiteral("old"), std::nullopt);
+    write(abs(QStringLiteral("old/scan.pdf")), "scan");
+    EXPECT_TRUE(lib.listTrashedFolders().empty());
+
+    EXPECT_EQ(lib.deleteFolderToTrash(trip), 3);
+    lib.deleteFolderToTrash(old);
+    auto listed = lib.listTrashedFolders();
+    ASSERT_EQ(listed.size(), 2u);
+    const auto byName = [&](const QString &name) {
+        for (const TrashedFolder &f : lib.listTrashedFolders())
+            if (f.name == name)
+                return f;
+        return TrashedFolder{};
+    };
+    const TrashedFolder tripT = byName(QStringLiteral("trip"));
+    EXPECT_EQ(tripT.path, QStringLiteral("trip"));
+    EXPECT_NEAR(double(tripT.deletedAt), double(QDateTime::currentMSecsSinceEpoch()), 60000.0);
+
+    // 29 days old stays, 31 days old goes; a note's kept files are not a folder.
+    const int64_t day = 24 * 3600 * 1000LL;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    backdate(tripT.trashDir, now - 29 * day);
+    backdate(byName(QStringLiteral("old")).trashDir, now - 31 * day);
+    lib.cleanupExpiredTrash();
+    listed = lib.listTrashedFolders();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("trip"));
+    EXPECT_EQ(history.page().front().action, QStringLiteral("destroy"));
+
+    // Someone made a new "trip" meanwhile: the restored one takes the next free name.
+    const Folder again = lib.createFolder(QStringLiteral("trip"), std::nullopt);
+    const Folder back = lib.restoreTrashedFolder(listed[0]);
+    EXPECT_EQ(back.path, QStringLiteral("trip_1"));
+    EXPECT_TRUE(folders.byId(again.id));
+    EXPECT_EQ(read(abs(QStringLiteral("trip_1/ticket.pdf"))), QByteArray("pdf"));
+    EXPECT_EQ(read(abs(QStringLiteral("trip_1/days/raw/0001.cr2"))), QByteArray("raw"));
+    EXPECT_FALSE(QFileInfo::exists(abs(QStringLiteral("trip_1/.quillon-folder"))));
+    EXPECT_TRUE(folders.byPath(QStringLiteral("trip_1/days/raw")));
+    EXPECT_EQ(notes.byId(top.id)->filePath.section('/', 0, -2), abs(QStringLiteral("trip_1")));
+    EXPECT_EQ(notes.byId(deep.id)->filePath.section('/', 0, -2), abs(QStringLiteral("trip_1/days")));
+    EXPECT_EQ(notes.byId(deep.id)->folderId, folders.byPath(QStringLiteral("trip_1/days"))->id);
+    EXPECT_TRUE(notes.listTrashed().empty()) << "the untracked note came back too";
+    EXPECT_TRUE(lib.listTrashedFolders().empty());
+    EXPECT_THROW(lib.restoreTrashedFolder(listed[0]), StateError) << "already restored";
+}
+
+// Content left by an older version has no record: its 30 days start at the next expiry. A
+// record naming a hidden or outside place is not followed.
+TEST_F(LibraryTest, DeletedFolderContentWithoutAUsableRecord)
+{
+    const QString id1 = QStringLiteral("11111111-2222-4333-8444-555555555555");
+    const QString id2 = QStringLiteral("66666666-2222-4333-8444-555555555555");
+    write(abs(QStringLiteral(".trash/") + id1 + QStringLiteral("__legacy/a.pdf")), "a");
+    write(abs(QStringLiteral(".trash/") + id2 + QStringLiteral("__bad/b.pdf")), "b");
+    write(abs(QStringLiteral(".trash/") + id2 + QStringLiteral("__bad/.quillon-folder")),
+          R"({"path":"../../escape/.trash","deletedAt":1})");
+    write(abs(QStringLiteral(".trash/not-a-folder/c.pdf")), "c");
+    lib.cleanupExpiredTrash();
+    const auto listed = lib.listTrashedFolders();
+    ASSERT_EQ(listed.size(), 1u) << "content past its recorded 30 days goes";
+    EXPECT_EQ(listed[0].name, QStringLiteral("legacy"));
+    EXPECT_NEAR(double(listed[0].deletedAt), double(QDateTime::currentMSecsSinceEpoch()), 60000.0);
+    EXPECT_TRUE(QFileInfo(abs(QStringLiteral(".trash/") + id1 + QStringLiteral("__legacy/.quillon-folder"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(abs(QStringLiteral(".trash/") + id2 + QStringLiteral("__bad"))))
+        << "a record time far in the past expires it";
+    EXPECT_TRUE(QFileInfo::exists(abs(QStringLiteral(".trash/not-a-folder/c.pdf"))));
+
+    write(abs(QStringLiteral(".trash/") + id2 + QStringLiteral("__bad/b.pdf")), "b");
+    write(abs(QStringLiteral(".trash/") + id2 + QStringLiteral("__bad/.quillon-folder")),
+          R"({"path":"a/.history","deletedAt":9999999999999})");
+    const Folder back = lib.restoreTrashedFolder(lib.listTrashedFolders()[0]);
+    EXPECT_EQ(back.path, QStringLiteral("bad")) << "a hidden recorded place falls back to the top level";
+    EXPECT_EQ(read(abs(QStringLiteral("bad/b.pdf"))), QByteArray("b"));
+    // Destroying something outside the trash does nothing.
+    TrashedFolder outside{QStringLiteral("bad"), QStringLiteral("bad"), abs(QStringLiteral("bad")), 0};
+    lib.destroyTrashedFolder(outside);
+    EXPECT_TRUE(QFileInfo::exists(abs(QStringLiteral("bad/b.pdf"))));
 }
 
 TEST_F(LibraryTest, SaveReportsExactlyWhatHappenedWhenTheDatabaseIsFull)

@@ -210,6 +210,16 @@ QCoro::Task<void> HistoryService::pushIfDirty(std::vector<CloudStorage *> clouds
         co_await syncWithCloud(std::move(clouds));
 }
 
+QCoro::Task<void> HistoryService::pushIfDirty(std::vector<CloudStorage *> clouds, SideDatabase::FileSteps steps)
+{
+    if (db_.uploadPending())
+        co_await db_.syncWithCloud(std::move(clouds), std::move(steps));
+}
+
+void HistoryService::mergeDownloaded(const QByteArray &remote) { db_.mergeDownloaded(remote, &HistoryService::mergeAttached); }
+
+QByteArray HistoryService::uploadBytes() { return db_.checkpointedBytes(); }
+
 QCoro::Task<void> HistoryService::syncWithCloud(std::vector<CloudStorage *> clouds)
 {
     co_await db_.syncWithCloud(std::move(clouds), &HistoryService::mergeAttached);

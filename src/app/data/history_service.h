@@ -75,8 +75,14 @@ public:
     bool takeUploadPending() { return db_.takeDirty(); }
     void markUploadPending() { db_.markDirty(); }
 
-    // Runs syncWithCloud when the upload-pending flag is set; otherwise does nothing.
+    // Runs syncWithCloud when the upload-pending flag is set; otherwise does nothing. With
+    // steps, the file work runs where they run it (see SideDatabase::FileSteps).
     QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds);
+    QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds, SideDatabase::FileSteps steps);
+    // The exchange's file steps on this instance, for the thread that owns it: merge a
+    // downloaded copy of history.db; the local file's bytes, checkpointed.
+    void mergeDownloaded(const QByteArray &remote);
+    QByteArray uploadBytes();
     // With the first connected cloud in clouds (Google Drive first, then Yandex Disk): merges
     // its copy of history.db into the local file (a union; local rows win), then uploads the
     // local file. Never fails: a failed merge is skipped, a failed upload keeps the flag set.

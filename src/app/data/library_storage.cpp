@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QDirIterator>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -147,6 +149,20 @@ constexpr int64_t kRacyNs = int64_t(2) * 1000000000;
 QString trashedFilesDir(const QString &trash, const QString &noteId)
 {
     return trash + QLatin1Char('/') + noteId + QStringLiteral("__files");
+}
+
+// The record inside a deleted folder's content in the trash: where the folder was, when it
+// was deleted, and the notes trashed with it (id → their directory then), as JSON.
+const QString kFolderRecord = QStringLiteral(".quillon-folder");
+
+// A library-relative folder path a restore may recreate: visible plain components only.
+bool isRestorablePath(const QString &rel)
+{
+    if (rel.isEmpty())
+        return false;
+    const QStringList parts = rel.split(QLatin1Char('/'));
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString &p) { return isPlainComponent(p) && !p.startsWith(QLatin1Char('.')); });
 }
 
 bool isUuid(const QString &s)
@@ -462,7 +478,7 @@ Folder LibraryStorage::moveFolder(const Folder &folder, const std::optional<QStr
     return result;
 }
 
-int LibraryStorage::trashUntrackedNotesUnder(const QString &absDir)
+std::vector<Note> LibraryStorage::trashUntrackedNotesUnder(const QString &absDir)
 {
     // Markdown files no row knows yet (dropped in by hand or downloaded since the last
     // rescan) are notes to the user: they go to the trash as notes instead of being deleted
@@ -472,7 +488,7 @@ int LibraryStorage::trashUntrackedNotesUnder(const QString &absDir)
         if (kind == files::EntryKind::File && isMarkdownName(rel))
             found.push_back(absDir + QLatin1Char('/') + rel);
     });
-    int count = 0;
+    std::vector<Note> trashed;
     for (const QString &path : found) {
         if (notes_.byFilePath(path))
             continue;
@@ -490,9 +506,9 @@ int LibraryStorage::trashUntrackedNotesUnder(const QString &absDir)
         notes_.upsert(note);
         tags_.replaceForNote(note.id, TagsRepo::parseTags(text));
         moveToTrash(note);
-        ++count;
+        trashed.push_back(note);
     }
-    return count;
+    return trashed;
 }
 
 int LibraryStorage::deleteFolderToTrash(const Folder &folder)
@@ -542,19 +558,30 @@ int LibraryStorage::deleteFolderToTrash(const Folder &folder)
         }
     }
     int count = 0;
+    QJsonObject trashedNotes; // id → library-relative directory it was in
     for (const Note &n : live) {
         moveToTrash(n);
+        trashedNotes.insert(n.id, relDir(n.filePath));
         ++count;
     }
     const QString abs = libraryRoot() + QLatin1Char('/') + folder.path;
     if (QFileInfo(abs).isDir() && !QFileInfo(abs).isSymLink()) {
-        count += trashUntrackedNotesUnder(abs);
+        for (const Note &n : trashUntrackedNotesUnder(abs)) {
+            trashedNotes.insert(n.id, relDir(n.filePath));
+            ++count;
+        }
         // Whatever else the folder held (pictures no note names, documents, sub-folders of
-        // data) is kept in the trash as one directory rather than deleted for good.
+        // data) is kept in the trash as one directory rather than deleted for good, with a
+        // record of its place and time: it expires with the notes and can be restored.
         if (holdsAnyFile(abs)) {
             const QString to = freePath(trash, folder.id + QStringLiteral("__") + folder.name, QString());
             if (!QDir().rename(abs, to))
                 throw Error(QStringLiteral("cannot move %1 to %2").arg(abs, to));
+            const QJsonObject record{{QStringLiteral("path"), folder.path},
+                                     {QStringLiteral("deletedAt"), double(nowMs())},
+                                     {QStringLiteral("notes"), trashedNotes}};
+            files::writeAtomic(to + QLatin1Char('/') + kFolderRecord,
+                               QJsonDocument(record).toJson(QJsonDocument::Compact));
         } else if (!QDir(abs).removeRecursively()) {
             throw Error(QStringLiteral("cannot delete %1").arg(abs));
         }
@@ -730,7 +757,8 @@ void LibraryStorage::destroyNote(const Note &note)
 
 int LibraryStorage::cleanupExpiredTrash()
 {
-    const int64_t cutoff = nowMs() - kTrashRetentionMs;
+    const int64_t now = nowMs();
+    const int64_t cutoff = now - kTrashRetentionMs;
     int count = 0;
     for (const Note &n : notes_.listTrashed()) {
         if (n.deletedAt && *n.deletedAt < cutoff) {
@@ -738,7 +766,147 @@ int LibraryStorage::cleanupExpiredTrash()
             ++count;
         }
     }
+    for (const TrashedFolder &f : listTrashedFolders()) {
+        const QString record = f.trashDir + QLatin1Char('/') + kFolderRecord;
+        if (!QFileInfo(record).isFile()) {
+            // No record of when it was deleted: its 30 days start now.
+            const QJsonObject stamp{{QStringLiteral("path"), f.path}, {QStringLiteral("deletedAt"), double(now)}};
+            files::writeAtomic(record, QJsonDocument(stamp).toJson(QJsonDocument::Compact));
+        } else if (f.deletedAt < cutoff) {
+            destroyTrashedFolder(f);
+        }
+    }
     return count;
+}
+
+std::optional<TrashedFolder> LibraryStorage::trashedFolderAt(const QString &dir) const
+{
+    const QFileInfo info(dir);
+    const QString trash = trashDir();
+    if (!info.isDir() || info.isSymLink() || QDir(info.path()).absolutePath() != QDir(trash).absolutePath())
+        return std::nullopt;
+    const QString dirName = info.fileName();
+    const qsizetype sep = dirName.indexOf(QStringLiteral("__"));
+    if (sep != 36 || !isUuid(dirName.left(sep)) || dirName.size() <= sep + 2)
+        return std::nullopt;
+    TrashedFolder f;
+    f.trashDir = trash + QLatin1Char('/') + dirName;
+    const QFileInfo record(dir + QLatin1Char('/') + kFolderRecord);
+    QJsonObject fields;
+    if (record.isFile() && !record.isSymLink()) {
+        try {
+            fields = QJsonDocument::fromJson(files::readAll(record.absoluteFilePath())).object();
+        } catch (...) {
+            // An unreadable record: the directory's own name and time stand in for it.
+        }
+    } else if (dirName.mid(sep + 2) == QStringLiteral("files") && notes_.byId(dirName.left(sep))) {
+        return std::nullopt; // a trashed note's attachment files
+    }
+    // The recorded place, when it is one a restore may recreate; else the top level under
+    // the name the directory carries.
+    f.path = fields.value(QStringLiteral("path")).toString();
+    if (!isRestorablePath(f.path)) {
+        f.path = dirName.mid(sep + 2);
+        while (f.path.startsWith(QLatin1Char('.')))
+            f.path.remove(0, 1);
+        if (!isRestorablePath(f.path))
+            f.path = QStringLiteral("folder");
+    }
+    f.name = lastComponent(f.path);
+    const double at = fields.value(QStringLiteral("deletedAt")).toDouble();
+    f.deletedAt = at > 0 ? int64_t(at) : info.lastModified().toMSecsSinceEpoch();
+    return f;
+}
+
+std::vector<TrashedFolder> LibraryStorage::listTrashedFolders() const
+{
+    const QString trash = trashDir();
+    const QByteArray trashBytes = QFile::encodeName(trash);
+    DIR *dir = opendir(trashBytes.constData());
+    if (!dir) {
+        if (errno == ENOENT)
+            return {};
+        throw Error(QStringLiteral("cannot list %1: %2").arg(trash, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QStringList names;
+    while (dirent *e = readdir(dir)) {
+        const QByteArray raw(e->d_name);
+        if (!raw.startsWith('.') && raw.contains("__") && files::isValidUtf8(raw))
+            names << QString::fromUtf8(raw);
+    }
+    closedir(dir);
+    std::vector<TrashedFolder> out;
+    for (const QString &name : names)
+        if (auto f = trashedFolderAt(trash + QLatin1Char('/') + name))
+            out.push_back(std::move(*f));
+    std::sort(out.begin(), out.end(), [](const TrashedFolder &a, const TrashedFolder &b) {
+        return a.deletedAt != b.deletedAt ? a.deletedAt > b.deletedAt : a.trashDir < b.trashDir;
+    });
+    return out;
+}
+
+Folder LibraryStorage::restoreTrashedFolder(const TrashedFolder &folder)
+{
+    const auto current = trashedFolderAt(folder.trashDir);
+    if (!current)
+        throw StateError(QStringLiteral("the content of folder \"%1\" is no longer in the trash (%2), so it cannot be "
+                                        "restored")
+                             .arg(folder.name, folder.trashDir));
+    QJsonObject trashedNotes;
+    try {
+        trashedNotes = QJsonDocument::fromJson(files::readAll(current->trashDir + QLatin1Char('/') + kFolderRecord))
+                           .object()
+                           .value(QStringLiteral("notes"))
+                           .toObject();
+    } catch (...) {
+        // No record: only the content comes back.
+    }
+    const QString root = libraryRoot();
+    const QString parent = parentRel(current->path);
+    const QString parentAbs = parent.isEmpty() ? root : root + QLatin1Char('/') + parent;
+    makeDir(parentAbs);
+    // A folder made under the old name meanwhile keeps it: nothing is merged into it.
+    const QString target = freePath(parentAbs, current->name, QString());
+    if (!QDir().rename(current->trashDir, target))
+        throw Error(QStringLiteral("cannot move %1 to %2").arg(current->trashDir, target));
+    QFile::remove(target + QLatin1Char('/') + kFolderRecord);
+    const QString rel = parent.isEmpty() ? lastComponent(target) : parent + QLatin1Char('/') + lastComponent(target);
+    folderRowFor(rel);
+    files::walkVisible(target, [&](const QString &sub, files::EntryKind kind) {
+        if (kind == files::EntryKind::Directory)
+            folderRowFor(rel + QLatin1Char('/') + sub);
+    });
+    // The notes deleted with the folder that are still in the trash go back into it, each
+    // into the directory it was in (a sub-folder gone since: the restored folder itself).
+    for (auto it = trashedNotes.begin(); it != trashedNotes.end(); ++it) {
+        const auto note = notes_.byId(it.key());
+        if (!note || !note->deletedAt)
+            continue;
+        const QString was = it.value().toString();
+        QString place = rel;
+        if (was.startsWith(current->path + QLatin1Char('/')) &&
+            QFileInfo(root + QLatin1Char('/') + rel + was.mid(current->path.size())).isDir())
+            place = rel + was.mid(current->path.size());
+        Note back = *note;
+        back.folderId = folderRowFor(place);
+        try {
+            restoreFromTrash(back);
+        } catch (...) {
+            // Its file is gone from the trash: it stays there, as a restore of it alone would.
+        }
+    }
+    logEvent(QStringLiteral("folder_create"), lastComponent(rel), std::nullopt, rel);
+    return *folders_.byPath(rel);
+}
+
+void LibraryStorage::destroyTrashedFolder(const TrashedFolder &folder)
+{
+    const auto current = trashedFolderAt(folder.trashDir);
+    if (!current)
+        return;
+    if (!QDir(current->trashDir).removeRecursively())
+        throw Error(QStringLiteral("cannot delete %1").arg(current->trashDir));
+    logEvent(QStringLiteral("destroy"), current->name, std::nullopt, current->path);
 }
 
 // ---- sync support ---------------------------------------------------------------------
@@ -917,17 +1085,37 @@ RescanReport LibraryStorage::rescan()
     QHash<QString, Known> noteByPath;
     QSet<QString> knownIds;
     {
-        Statement st(db, QStringLiteral("SELECT n.file_path, n.id, n.folder_id, n.deleted_at IS NOT NULL, "
-                                        "f.size, f.mtime_ns, f.seen_ns, f.hash "
-                                        "FROM notes n LEFT JOIN note_files f ON f.note_id = n.id"));
+        // Two plain scans joined here rather than a join in SQL: the join looks every note up
+        // in note_files' index, which at 100k notes re-reads index pages from the file
+        // hundreds of thousands of times; each scan reads its table's pages once.
+        Statement count(db, QStringLiteral("SELECT count(*) FROM notes"));
+        const qsizetype rows = count.step() ? qsizetype(count.int64(0)) : 0;
+        noteByPath.reserve(rows);
+        QHash<QString, Seen> seenById;
+        seenById.reserve(rows);
+        Statement stamps(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns, hash FROM note_files"));
+        while (stamps.step())
+            seenById.insert(stamps.text(0), Seen{{stamps.int64(1), stamps.int64(2)}, stamps.int64(3), stamps.blob(4)});
+        Statement st(db, QStringLiteral("SELECT file_path, id, folder_id, deleted_at IS NOT NULL FROM notes"));
         while (st.step()) {
             Known k{st.text(1), st.optText(2), st.int64(3) != 0, std::nullopt};
-            if (!st.isNull(4))
-                k.seen = Seen{{st.int64(4), st.int64(5)}, st.int64(6), st.blob(7)};
-            knownIds.insert(k.id);
+            if (const auto seen = seenById.constFind(k.id); seen != seenById.constEnd())
+                k.seen = *seen;
             noteByPath.insert(st.text(0), std::move(k));
         }
     }
+    // The ids, for the trash's rebuild: only a trashed file without a row asks for them, so
+    // they are gathered on the first question.
+    bool idsGathered = false;
+    auto idKnown = [&](const QString &id) {
+        if (!idsGathered) {
+            knownIds.reserve(noteByPath.size());
+            for (const Known &k : std::as_const(noteByPath))
+                knownIds.insert(k.id);
+            idsGathered = true;
+        }
+        return knownIds.contains(id);
+    };
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a
     // writer on another connection (a save) never waits long for the lock.
@@ -1068,7 +1256,7 @@ RescanReport LibraryStorage::rescan()
             options);
 
         rebuildTrashRows(report, [&](const QString &abs) { return noteByPath.contains(abs); },
-                         [&](const QString &id) { return knownIds.contains(id); },
+                         idKnown,
                          [&](const QString &abs, const QString &id, const QByteArray &bytes, const QString &text) {
                              insertNote(abs, id, std::nullopt, bytes, text, nowMs());
                          },

@@ -5,7 +5,10 @@
 // Layout of the library directory:
 //   quillon.db           the library database
 //   .history/            history.db and search.db
-//   .trash/              trashed note files, named <note id>__<file name>
+//   .trash/              trashed note files, named <note id>__<file name>; the attachment
+//                        files of a trashed note in <note id>__files/; what a deleted folder
+//                        left that belongs to no note in <folder id>__<name>/ with a record
+//                        of its place and time in it (.quillon-folder)
 //   <folder path>/       one directory per folder; notes are *.md files, attachments lie
 //                        beside the notes that use them
 // Names beginning with "." (and everything below them) are outside the indexed content.
@@ -104,8 +107,22 @@ public:
     Note restoreFromTrash(const Note &note);
     // Deletes the row and the trashed file; never fails because of the file.
     void destroyNote(const Note &note);
-    // Destroys notes trashed more than 30 days ago; answers how many.
+    // Destroys notes trashed more than 30 days ago, and the trashed content of folders
+    // deleted more than 30 days ago; answers how many notes. A folder's content without its
+    // record (written by an older version) gets one now, so it is kept 30 days from here.
     int cleanupExpiredTrash();
+
+    // The content of deleted folders still in the trash, most recently deleted first. Throws
+    // when the trash cannot be listed.
+    std::vector<TrashedFolder> listTrashedFolders() const;
+    // Puts a deleted folder's content back where the folder was (under the first free name
+    // beside it when that name is taken meanwhile), with folder rows for it, its parents and
+    // the directories inside it; logs "folder_create". Answers the folder. StateError when
+    // the content is no longer in the trash.
+    Folder restoreTrashedFolder(const TrashedFolder &folder);
+    // Deletes a deleted folder's content from the trash for good; logs "destroy". Anything
+    // not directly inside the trash is left alone.
+    void destroyTrashedFolder(const TrashedFolder &folder);
 
     // Repair and rescan: the directory is the truth, the database follows it.
     // Rebases stored paths of a library copied from elsewhere and drops rows of live notes
@@ -176,7 +193,11 @@ private:
         const std::function<void(const QString &, const QString &, const QByteArray &, const QString &)> &insert,
         const std::function<std::optional<QByteArray>(const QString &)> &readFile,
         const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode);
-    int trashUntrackedNotesUnder(const QString &absDir);
+    // Answers the notes trashed (with their paths before trashing).
+    std::vector<Note> trashUntrackedNotesUnder(const QString &absDir);
+    // The trashed folder content at dir (directly inside the trash), read from its record;
+    // none when dir is not such content.
+    std::optional<TrashedFolder> trashedFolderAt(const QString &dir) const;
     // The folder row of a library-relative directory ("": none), created with its parents
     // when missing.
     std::optional<QString> folderRowFor(const QString &relDir);

@@ -15,10 +15,10 @@ LibraryWorker::LibraryWorker(QString libraryRoot, std::function<void()> onHistor
 
 LibraryWorker::~LibraryWorker() { pool_.waitForDone(); }
 
-LibraryWorker::Services &LibraryWorker::services()
+LibraryServices &LibraryWorker::services()
 {
     if (!services_) {
-        auto made = std::make_unique<Services>(root_);
+        auto made = std::make_unique<LibraryServices>(root_);
         made->db.open();
         services_ = std::move(made);
     }

@@ -4,7 +4,8 @@
 // input. The thread holds its own connections to quillon.db, history.db and search.db (WAL
 // lets them work beside the interface thread's), and its own repositories and library
 // storage over the same library directory. Jobs run one at a time, in the order they were
-// given; a job's exception is thrown again where it is awaited.
+// given; a job's exception is thrown again where it is awaited. A job is a callable taking
+// the worker's LibraryServices; it must not keep references to them beyond its return.
 #include <QString>
 #include <QThreadPool>
 
@@ -18,36 +19,13 @@
 #include <optional>
 #include <type_traits>
 
-#include "data/app_db.h"
-#include "data/attachments_repo.h"
-#include "data/folders_repo.h"
-#include "data/history_service.h"
-#include "data/library_storage.h"
-#include "data/notes_repo.h"
-#include "data/search_index_service.h"
-#include "data/tags_repo.h"
+#include "data/library_services.h"
+#include "util/errors.h"
 
 namespace quillon {
 
 class LibraryWorker {
 public:
-    // The worker thread's own services over one library directory.
-    struct Services {
-        explicit Services(const QString &libraryRoot)
-            : db(libraryRoot), notes(db), folders(db), tags(db), attachments(db), history(db), search(db),
-              library(db, notes, folders, tags, history, search)
-        {
-        }
-        AppDb db;
-        NotesRepo notes;
-        FoldersRepo folders;
-        TagsRepo tags;
-        AttachmentsRepo attachments;
-        HistoryService history;
-        SearchIndexService search;
-        LibraryStorage library;
-    };
-
     // onHistoryChanged / onSearchChanged run on the awaiting thread after a job that left
     // history.db or search.db with changes not yet sent to the cloud, so the interface
     // thread's services know to push them.
@@ -59,9 +37,9 @@ public:
     LibraryWorker &operator=(const LibraryWorker &) = delete;
 
     // Runs job(services) on the worker thread; answers its result.
-    template <typename F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F, Services &>>
+    template <typename F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F, LibraryServices &>>
     {
-        using R = std::invoke_result_t<F, Services &>;
+        using R = std::invoke_result_t<F, LibraryServices &>;
         struct Outcome {
             std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
             std::exception_ptr error;
@@ -71,7 +49,7 @@ public:
         QFuture<Outcome> future = QtConcurrent::run(&pool_, [this, job = std::move(job)]() mutable {
             Outcome out;
             try {
-                Services &s = services();
+                LibraryServices &s = services();
                 if constexpr (std::is_void_v<R>)
                     job(s);
                 else
@@ -102,13 +80,13 @@ public:
     }
 
 private:
-    Services &services(); // worker thread only; made by the first job
+    LibraryServices &services(); // worker thread only; made by the first job
 
     QString root_;
     std::function<void()> onHistoryChanged_;
     std::function<void()> onSearchChanged_;
     QThreadPool pool_;
-    std::unique_ptr<Services> services_;
+    std::unique_ptr<LibraryServices> services_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

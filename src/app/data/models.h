@@ -69,4 +69,13 @@ struct NoteDiskState {
     QString text;             // the file's text when changed
 };
 
+// What a deleted folder left behind that belongs to none of its notes (pictures no note
+// names, documents, sub-folders of data), kept in the trash as one directory.
+struct TrashedFolder {
+    QString name;     // the folder's name
+    QString path;     // library-relative path it had, where a restore puts it back
+    QString trashDir; // absolute path of the directory inside the trash
+    int64_t deletedAt = 0; // ms
+};
+
 } // namespace quillon

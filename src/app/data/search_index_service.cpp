@@ -282,11 +282,30 @@ QCoro::Task<void> SearchIndexService::pushIfDirty(std::vector<CloudStorage *> cl
 
 QCoro::Task<void> SearchIndexService::syncWithCloud(std::vector<CloudStorage *> clouds)
 {
+    SideDatabase::FileSteps here;
+    here.merge = [this](QByteArray remote) -> QCoro::Task<void> {
+        mergeDownloaded(remote);
+        co_return;
+    };
+    here.checkpointed = [this]() -> QCoro::Task<QByteArray> { co_return uploadBytes(); };
+    co_await db_.syncWithCloud(std::move(clouds), std::move(here));
+}
+
+QCoro::Task<void> SearchIndexService::pushIfDirty(std::vector<CloudStorage *> clouds, SideDatabase::FileSteps steps)
+{
+    if (db_.uploadPending())
+        co_await db_.syncWithCloud(std::move(clouds), std::move(steps));
+}
+
+void SearchIndexService::mergeDownloaded(const QByteArray &remote)
+{
     connection(); // the trigram index follows the merge when it is attached and current
-    co_await db_.syncWithCloud(std::move(clouds), &SearchIndexService::mergeAttached, [](Database &db) {
+    db_.mergeDownloaded(remote, &SearchIndexService::mergeAttached, [](Database &db) {
         if (TrigramIndex::current(db))
             TrigramIndex::beginMerge(db);
     });
 }
+
+QByteArray SearchIndexService::uploadBytes() { return db_.checkpointedBytes(); }
 
 } // namespace quillon

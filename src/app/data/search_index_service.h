@@ -77,6 +77,11 @@ public:
     // updated_at wins; a tie keeps the local one), then upload. Never fails.
     QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds);
     QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds);
+    // The same with the file work where steps run it, and those steps on this instance for
+    // the thread that owns it (see HistoryService).
+    QCoro::Task<void> pushIfDirty(std::vector<CloudStorage *> clouds, SideDatabase::FileSteps steps);
+    void mergeDownloaded(const QByteArray &remote);
+    QByteArray uploadBytes();
 
 private:
     static void mergeAttached(Database &db);

@@ -62,9 +62,11 @@ void SideDatabase::markDirty()
     ++generation_;
 }
 
-void SideDatabase::mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge,
-                             const std::function<void(Database &)> &beforeMerge)
+void SideDatabase::mergeDownloaded(const QByteArray &remote, const std::function<void(Database &)> &merge,
+                                   const std::function<void(Database &)> &beforeMerge)
 {
+    const QString remotePath = path() + QStringLiteral(".remote");
+    files::writeAtomic(remotePath, remote);
     Database &db = connection();
     // The path is bound, never spliced into the statement.
     db.exec(QStringLiteral("ATTACH DATABASE ? AS remote"), remotePath);
@@ -79,6 +81,8 @@ void SideDatabase::mergeFile(const QString &remotePath, const std::function<void
         throw;
     }
     db.exec(QStringLiteral("DETACH DATABASE remote"));
+    QFile::remove(remotePath);
+    markDirty();
 }
 
 QByteArray SideDatabase::checkpointedBytes()
@@ -98,6 +102,17 @@ QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds
                                               std::function<void(Database &)> merge,
                                               std::function<void(Database &)> beforeMerge)
 {
+    FileSteps here;
+    here.merge = [this, merge, beforeMerge](QByteArray remote) -> QCoro::Task<void> {
+        mergeDownloaded(remote, merge, beforeMerge);
+        co_return;
+    };
+    here.checkpointed = [this]() -> QCoro::Task<QByteArray> { co_return checkpointedBytes(); };
+    co_await syncWithCloud(std::move(clouds), std::move(here));
+}
+
+QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds, FileSteps steps)
+{
     CloudStorage *cloud = nullptr;
     for (CloudStorage *c : clouds) {
         if (c && c->isConnected()) {
@@ -108,21 +123,22 @@ QCoro::Task<void> SideDatabase::syncWithCloud(std::vector<CloudStorage *> clouds
     if (!cloud)
         co_return;
 
+    // Each step's task is awaited from a named local: GCC 12 destroys temporaries of a
+    // co_await full-expression twice.
     try {
         const QByteArray remote = co_await cloud->readFile(fileName_);
-        const QString remotePath = path() + QStringLiteral(".remote");
-        files::writeAtomic(remotePath, remote);
-        mergeFile(remotePath, merge, beforeMerge);
-        QFile::remove(remotePath);
-        markDirty();
+        auto merging = steps.merge(remote);
+        co_await std::move(merging);
     } catch (...) {
         qCWarning(log_, "merge with %s skipped: %s", qUtf8Printable(cloud->id()),
                   qUtf8Printable(currentExceptionText()));
     }
 
     try {
-        const QByteArray local = checkpointedBytes();
+        // Changes flagged after this point may be missing from the file that goes up.
         const uint64_t sent = generation_;
+        auto reading = steps.checkpointed();
+        const QByteArray local = co_await std::move(reading);
         co_await cloud->writeFile(fileName_, local);
         // A change made while the upload ran is not in the file that went up: keep the
         // flag for it.

@@ -46,16 +46,31 @@ public:
         return was;
     }
 
-    // The cloud exchange with the first connected storage in clouds. merge runs with the
-    // downloaded copy attached as "remote", inside one transaction; beforeMerge, when given,
-    // runs just before that transaction. Never throws.
+    // The two steps of an exchange that work on the file, on this instance's connection.
+    // mergeDownloaded writes the cloud's copy beside the file, merges it (merge runs with it
+    // attached as "remote", inside one transaction; beforeMerge, when given, just before that
+    // transaction), removes the copy and sets the upload-pending flag. checkpointedBytes
+    // answers the whole file after moving its write-ahead log into it. Both throw.
+    void mergeDownloaded(const QByteArray &remote, const std::function<void(Database &)> &merge,
+                         const std::function<void(Database &)> &beforeMerge = {});
+    QByteArray checkpointedBytes();
+
+    // Where an exchange runs its file steps: a worker thread with its own instance over the
+    // same file answers them there (a merged copy marks that instance, whose flag the worker
+    // hands to this one), so the thread awaiting the exchange only waits on the network.
+    struct FileSteps {
+        std::function<QCoro::Task<void>(QByteArray remote)> merge;
+        std::function<QCoro::Task<QByteArray>()> checkpointed;
+    };
+
+    // The cloud exchange with the first connected storage in clouds: download, merge, upload
+    // (a change made during the upload keeps the flag set). Never throws.
+    QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds, FileSteps steps);
+    // The same with both file steps on the calling thread.
     QCoro::Task<void> syncWithCloud(std::vector<CloudStorage *> clouds, std::function<void(Database &)> merge,
                                     std::function<void(Database &)> beforeMerge = {});
 
 private:
-    void mergeFile(const QString &remotePath, const std::function<void(Database &)> &merge,
-                   const std::function<void(Database &)> &beforeMerge);
-    QByteArray checkpointedBytes();
 
     AppDb &appDb_;
     QString fileName_;

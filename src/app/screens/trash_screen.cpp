@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
@@ -38,10 +41,12 @@ QToolButton *iconButton(const QString &tooltip, const char *objectName, QWidget 
     return b;
 }
 
-// One trashed note: a check box, the first line and the time of trashing.
+// One trashed note (its first line) or deleted folder's content (a folder icon and its name):
+// a check box, the title and the time of trashing.
 class TrashRow : public QWidget {
 public:
-    TrashRow(const Note &note, bool ticked, QWidget *parent) : QWidget(parent)
+    TrashRow(const QString &titleText, int64_t trashedAt, bool folder, bool ticked, QWidget *parent)
+        : QWidget(parent)
     {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 6, 16, 6);
@@ -49,11 +54,17 @@ public:
         check = new QCheckBox(this);
         check->setChecked(ticked);
         layout->addWidget(check);
+        if (folder) {
+            auto *icon = new QLabel(this);
+            icon->setPixmap(materialIcons::icon(QStringLiteral("folder"), MaterialTheme::scheme().onSurfaceVariant)
+                                .pixmap(24, 24));
+            layout->addWidget(icon);
+        }
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new ElidedLabel(this);
-        title->setFullText(note.firstLine.isEmpty() ? QStringLiteral("—") : note.firstLine);
-        subtitle = new QLabel(timefmt::milliseconds(note.deletedAt.value_or(note.updatedAt)), this);
+        title->setFullText(titleText.isEmpty() ? QStringLiteral("—") : titleText);
+        subtitle = new QLabel(timefmt::milliseconds(trashedAt), this);
         QFont f = subtitle->font();
         f.setPointSizeF(f.pointSizeF() * 0.92);
         subtitle->setFont(f);
@@ -140,23 +151,48 @@ void TrashScreen::reload()
         trashed_.clear();
         Snackbar::showMessage(this, currentExceptionText());
     }
+    try {
+        folders_ = state_.trashedFolders();
+    } catch (...) {
+        folders_.clear();
+        Snackbar::showMessage(this, currentExceptionText());
+    }
+    QSet<QString> keys;
+    for (const Note &n : trashed_)
+        keys.insert(n.id);
+    for (const TrashedFolder &f : folders_)
+        keys.insert(f.trashDir);
     QStringList kept;
-    for (const QString &id : selected_)
-        if (std::any_of(trashed_.begin(), trashed_.end(), [&](const Note &n) { return n.id == id; }))
-            kept << id;
+    for (const QString &key : selected_)
+        if (keys.contains(key))
+            kept << key;
     selected_ = kept;
+
+    // Notes and folders in one list, most recently trashed first.
+    struct Row {
+        QString key;
+        QString title;
+        int64_t at;
+        bool folder;
+    };
+    std::vector<Row> rows;
+    for (const Note &n : trashed_)
+        rows.push_back({n.id, n.firstLine, n.deletedAt.value_or(n.updatedAt), false});
+    for (const TrashedFolder &f : folders_)
+        rows.push_back({f.trashDir, f.name, f.deletedAt, true});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.at > b.at; });
 
     filling_ = true;
     list_->clear();
     const QColor muted = MaterialTheme::scheme().onSurfaceVariant;
-    for (const Note &n : trashed_) {
+    for (const Row &r : rows) {
         auto *item = new QListWidgetItem(list_);
-        item->setData(Qt::UserRole, n.id);
-        auto *row = new TrashRow(n, selected_.contains(n.id), list_);
+        item->setData(Qt::UserRole, r.key);
+        auto *row = new TrashRow(r.title, r.at, r.folder, selected_.contains(r.key), list_);
         row->subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
-        connect(row->check, &QCheckBox::toggled, this, [this, id = n.id](bool on) {
+        connect(row->check, &QCheckBox::toggled, this, [this, key = r.key](bool on) {
             if (!filling_)
-                setTicked(id, on);
+                setTicked(key, on);
         });
         item->setSizeHint(QSize(0, 64));
         list_->setItemWidget(item, row);
@@ -165,15 +201,15 @@ void TrashScreen::reload()
     showState();
 }
 
-void TrashScreen::setTicked(const QString &noteId, bool ticked)
+void TrashScreen::setTicked(const QString &key, bool ticked)
 {
-    if (ticked && !selected_.contains(noteId))
-        selected_ << noteId;
+    if (ticked && !selected_.contains(key))
+        selected_ << key;
     else if (!ticked)
-        selected_.removeAll(noteId);
+        selected_.removeAll(key);
     // Keep the check box in step when ticked from code.
     for (int i = 0; i < list_->count(); ++i) {
-        if (list_->item(i)->data(Qt::UserRole).toString() != noteId)
+        if (list_->item(i)->data(Qt::UserRole).toString() != key)
             continue;
         if (auto *row = static_cast<TrashRow *>(list_->itemWidget(list_->item(i)))) {
             const QSignalBlocker block(row->check);
@@ -187,17 +223,22 @@ void TrashScreen::showState()
 {
     restore_->setEnabled(!selected_.isEmpty());
     delete_->setEnabled(!selected_.isEmpty());
-    empty_->setEnabled(!trashed_.empty());
-    body_->setCurrentWidget(trashed_.empty() ? static_cast<QWidget *>(emptyLabel_) : list_);
+    empty_->setEnabled(!isEmpty());
+    body_->setCurrentWidget(isEmpty() ? static_cast<QWidget *>(emptyLabel_) : list_);
 }
 
 QCoro::Task<void> TrashScreen::restoreSelected()
 {
     QPointer<TrashScreen> self(this);
-    for (const QString &id : QStringList(selected_)) {
+    const std::vector<TrashedFolder> folders = folders_;
+    for (const QString &key : QStringList(selected_)) {
         try {
-            const auto note = state_.noteById(id);
-            if (note) {
+            const auto folder = std::find_if(folders.begin(), folders.end(),
+                                             [&](const TrashedFolder &f) { return f.trashDir == key; });
+            if (folder != folders.end()) {
+                auto restoring = state_.restoreTrashedFolder(*folder);
+                co_await std::move(restoring);
+            } else if (const auto note = state_.noteById(key)) {
                 auto restoring = state_.restoreNote(*note);
                 co_await std::move(restoring);
             }
@@ -216,12 +257,14 @@ QCoro::Task<void> TrashScreen::restoreSelected()
     reload();
 }
 
-QCoro::Task<bool> TrashScreen::destroyAll(std::vector<Note> notes)
+QCoro::Task<bool> TrashScreen::destroyAll(std::vector<Note> notes, std::vector<TrashedFolder> folders)
 {
     QPointer<TrashScreen> self(this);
     try {
         auto destroying = state_.destroyNotes(std::move(notes));
         co_await std::move(destroying);
+        auto destroyingFolders = state_.destroyTrashedFolders(std::move(folders));
+        co_await std::move(destroyingFolders);
     } catch (...) {
         const QString text = currentExceptionText();
         if (self) {
@@ -241,11 +284,16 @@ QCoro::Task<void> TrashScreen::deleteSelected()
     if (!confirmed || !self)
         co_return;
     std::vector<Note> notes;
-    for (const QString &id : selected_)
+    std::vector<TrashedFolder> folders;
+    for (const QString &key : selected_) {
         for (const Note &n : trashed_)
-            if (n.id == id)
+            if (n.id == key)
                 notes.push_back(n);
-    auto destroying = destroyAll(std::move(notes));
+        for (const TrashedFolder &f : folders_)
+            if (f.trashDir == key)
+                folders.push_back(f);
+    }
+    auto destroying = destroyAll(std::move(notes), std::move(folders));
     if (!co_await std::move(destroying))
         co_return;
     selected_.clear();
@@ -259,7 +307,7 @@ QCoro::Task<void> TrashScreen::emptyTrash()
     const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !self)
         co_return;
-    auto destroying = destroyAll(trashed_);
+    auto destroying = destroyAll(trashed_, folders_);
     if (!co_await std::move(destroying))
         co_return;
     selected_.clear();

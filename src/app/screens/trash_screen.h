@@ -1,6 +1,7 @@
 #pragma once
-// The notes in the trash, most recently trashed first: tick rows, then restore them, destroy
-// them for good, or empty the whole trash. A page of its own, left with the back button.
+// The notes in the trash, and what deleted folders left there besides their notes, most
+// recently trashed first: tick rows, then restore them, destroy them for good, or empty the
+// whole trash. A page of its own, left with the back button.
 // The actions do not take the sync lock; an error stops an action at the note it failed on
 // (the notes before it stay handled) and is shown as a transient message.
 #include <QWidget>
@@ -31,9 +32,11 @@ public:
     QCoro::Task<void> restoreSelected();
     QCoro::Task<void> deleteSelected();
     QCoro::Task<void> emptyTrash();
-    void setTicked(const QString &noteId, bool ticked);
+    // key: a note's id, or a trashed folder's directory in the trash.
+    void setTicked(const QString &key, bool ticked);
 
     const std::vector<Note> &trashed() const { return trashed_; }
+    const std::vector<TrashedFolder> &trashedFolders() const { return folders_; }
     const QStringList &selected() const { return selected_; }
     QToolButton *restoreButton() const { return restore_; }
     QToolButton *deleteButton() const { return delete_; }
@@ -50,10 +53,12 @@ private:
     // Destroys notes one after the other; stops at the first failure. Answers success.
     // Destroys the notes under the sync lock; false (and the error shown) when one fails or
     // the screen went away meanwhile.
-    QCoro::Task<bool> destroyAll(std::vector<Note> notes);
+    QCoro::Task<bool> destroyAll(std::vector<Note> notes, std::vector<TrashedFolder> folders);
+    bool isEmpty() const { return trashed_.empty() && folders_.empty(); }
 
     AppState &state_;
     std::vector<Note> trashed_;
+    std::vector<TrashedFolder> folders_;
     QStringList selected_; // in the order the rows were ticked
     QToolButton *back_;
     QToolButton *restore_;

@@ -171,9 +171,9 @@ QCoro::Task<void> AppState::launch()
     // the expiry and the reconciliation follows the rescan.
     try {
         auto repairAndRescan = [this]() -> QCoro::Task<RescanReport> {
-            auto job = worker_->run([](LibraryWorker::Services &s) {
-                s.library.repairPaths();
-                return s.library.rescan();
+            auto job = worker_->run([](LibraryServices &s) {
+                s.storage.repairPaths();
+                return s.storage.rescan();
             });
             co_return co_await std::move(job);
         };
@@ -195,7 +195,7 @@ QCoro::Task<void> AppState::launch()
 QCoro::Task<void> AppState::expireTrash()
 {
     try {
-        auto job = worker_->run([](LibraryWorker::Services &s) { return s.library.cleanupExpiredTrash(); });
+        auto job = worker_->run([](LibraryServices &s) { return s.storage.cleanupExpiredTrash(); });
         co_await std::move(job);
     } catch (...) {
         qCWarning(log::bootstrap, "trash expiry: %s", qUtf8Printable(currentExceptionText()));
@@ -205,8 +205,8 @@ QCoro::Task<void> AppState::expireTrash()
 QCoro::Task<void> AppState::reconcileSearch()
 {
     try {
-        auto job = worker_->run([](LibraryWorker::Services &s) {
-            return s.search.reconcile(s.notes, [&s](const Note &note) { return s.library.readBody(note); });
+        auto job = worker_->run([](LibraryServices &s) {
+            return s.search.reconcile(s.notes, [&s](const Note &note) { return s.storage.readBody(note); });
         });
         co_await std::move(job);
         // The derived trigram index catches up on a worker of its own; searches scan until
@@ -286,9 +286,21 @@ QCoro::Task<void> AppState::manualSync()
 {
     co_await sync().syncNow();
     // Started, errors ignored: the history and search databases follow the notes to the
-    // first connected cloud.
-    auto historyPush = inBackground(history().pushIfDirty(sync().clouds()));
-    auto searchPush = inBackground(searchIndex().pushIfDirty(sync().clouds()));
+    // first connected cloud. Their merge and checkpoint run on the library worker's
+    // connections; only the transfers wait on this thread's event loop.
+    LibraryWorker &w = worker();
+    SideDatabase::FileSteps historySteps;
+    historySteps.merge = [&w](QByteArray remote) {
+        return w.run([remote](LibraryServices &s) { s.history.mergeDownloaded(remote); });
+    };
+    historySteps.checkpointed = [&w] { return w.run([](LibraryServices &s) { return s.history.uploadBytes(); }); };
+    SideDatabase::FileSteps searchSteps;
+    searchSteps.merge = [&w](QByteArray remote) {
+        return w.run([remote](LibraryServices &s) { s.search.mergeDownloaded(remote); });
+    };
+    searchSteps.checkpointed = [&w] { return w.run([](LibraryServices &s) { return s.search.uploadBytes(); }); };
+    auto historyPush = inBackground(history().pushIfDirty(sync().clouds(), std::move(historySteps)));
+    auto searchPush = inBackground(searchIndex().pushIfDirty(sync().clouds(), std::move(searchSteps)));
     lastSyncAt_ = QDateTime::currentMSecsSinceEpoch();
     if (prefs_)
         prefs_->setInt(QStringLiteral("last_sync_at"), *lastSyncAt_);

@@ -70,8 +70,8 @@ public:
     HistoryService &history() const;
     SearchIndexService &searchIndex() const;
     LibraryStorage &library() const;
-    // The thread that runs the library's long work (rescan, repair, reconcile, expiry,
-    // imports) on connections of its own.
+    // The thread that runs the library's changes and long work (rescan, repair, reconcile,
+    // expiry, imports, the history and search uploads' file steps) on connections of its own.
     LibraryWorker &worker() const;
     LibraryServices &services() const;
     Preferences *prefs() const { return prefs_.get(); }
@@ -157,15 +157,18 @@ public:
     MassDeleteLimit massDeleteLimit() const { return deleteLimit_; }
     void setMassDeleteLimit(MassDeleteLimit limit);
     // Operations the screens call: the screens' one way into the library. Reads are short
-    // statements on the calling thread. Every change takes the sync lock, so it never overlaps
-    // a sync pass, and leaves its line in the history log (the storage logs its own
-    // operations; the rest are logged here).
+    // statements on the calling thread. Every change runs on the library worker under the sync
+    // lock, so it never overlaps a sync pass nor holds up the interface thread, and leaves its
+    // line in the history log (the storage logs its own operations; the rest are logged
+    // here) — except the editor's saves written at once (saveNoteNow, saveEditorText).
 
     // Reads.
     std::vector<Folder> childFolders(const std::optional<QString> &parentId) const;
     std::vector<Folder> allFolders() const;
     std::vector<Note> notesInFolder(const std::optional<QString> &folderId) const;
     std::vector<Note> trashedNotes() const;
+    // What deleted folders left in the trash besides their notes, most recently deleted first.
+    std::vector<TrashedFolder> trashedFolders() const;
     std::optional<Note> noteById(const QString &id) const;
     QSet<QString> noteIdsWithAttachments(const QStringList &ids) const;
     QString libraryRoot() const;
@@ -202,6 +205,11 @@ public:
     QCoro::Task<Note> restoreNote(Note note);
     // Deletes trashed notes for good, in order; stops at the first failure, which propagates.
     QCoro::Task<void> destroyNotes(std::vector<Note> notes);
+    // A deleted folder's content back at its place, with the notes deleted with it that are
+    // still in the trash; answers the folder.
+    QCoro::Task<Folder> restoreTrashedFolder(TrashedFolder folder);
+    // Deletes deleted folders' content for good, in order; stops at the first failure.
+    QCoro::Task<void> destroyTrashedFolders(std::vector<TrashedFolder> folders);
     QCoro::Task<Note> importMarkdownFile(QString path, std::optional<QString> folderId);
     QCoro::Task<Folder> createFolder(QString name, std::optional<QString> parentId);
     QCoro::Task<Folder> renameFolder(Folder folder, QString name);

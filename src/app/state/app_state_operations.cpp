@@ -21,6 +21,23 @@
 
 namespace quillon {
 
+namespace {
+// Runs job(services) on the library worker, under the sync lock so it never overlaps a sync
+// pass; the interface thread only waits. The callables are named locals and each task is
+// awaited from a named local: GCC 12 destroys temporaries of a co_await full-expression twice.
+template <typename F> auto onWorkerLocked(AppState &state, F job) -> QCoro::Task<std::invoke_result_t<F, LibraryServices &>>
+{
+    using R = std::invoke_result_t<F, LibraryServices &>;
+    LibraryWorker &w = state.worker();
+    auto run = [&w, job]() -> QCoro::Task<R> {
+        auto work = w.run(job);
+        co_return co_await std::move(work);
+    };
+    auto locked = state.syncLock().synchronized(run);
+    co_return co_await std::move(locked);
+}
+} // namespace
+
 QCoro::Task<std::vector<Note>> AppState::searchNotes(QString query)
 {
     std::vector<Note> hits = notes().listByIds(searchIndex().search(query));
@@ -49,17 +66,16 @@ AsyncLock &AppState::syncLock() { return sync().lock(); }
 
 QCoro::Task<Note> AppState::moveNoteTo(Note note, std::optional<QString> folderId)
 {
-    // The callable is a named local: GCC 12 destroys temporaries of a co_await
-    // full-expression twice.
-    auto move = [this, note, folderId] { return library().moveNote(note, folderId, attachments()); };
-    auto moving = syncLock().synchronized(move);
+    auto moving = onWorkerLocked(*this, [note, folderId](LibraryServices &s) {
+        return s.storage.moveNote(note, folderId, s.attachments);
+    });
     co_return co_await std::move(moving);
 }
 
 QCoro::Task<Note> AppState::duplicateNote(Note note)
 {
-    auto copy = [this, note] { return library().duplicateNote(note, attachments()); };
-    auto copying = syncLock().synchronized(copy);
+    auto copying =
+        onWorkerLocked(*this, [note](LibraryServices &s) { return s.storage.duplicateNote(note, s.attachments); });
     co_return co_await std::move(copying);
 }
 
@@ -73,6 +89,7 @@ std::vector<Note> AppState::notesInFolder(const std::optional<QString> &folderId
     return notes().listInFolder(folderId);
 }
 std::vector<Note> AppState::trashedNotes() const { return notes().listTrashed(); }
+std::vector<TrashedFolder> AppState::trashedFolders() const { return library().listTrashedFolders(); }
 std::optional<Note> AppState::noteById(const QString &id) const { return notes().byId(id); }
 QSet<QString> AppState::noteIdsWithAttachments(const QStringList &ids) const
 {
@@ -92,20 +109,16 @@ void AppState::noteOpened(const Note &note)
     }
 }
 
-// Each change runs its storage call under the sync lock. The callable is a named local and the
-// task is awaited from a named local: GCC 12 destroys temporaries of a co_await
-// full-expression twice.
+// Each change runs its storage call on the library worker under the sync lock.
 QCoro::Task<Note> AppState::createNote(std::optional<QString> folderId)
 {
-    auto create = [this, folderId] { return library().createNote(folderId); };
-    auto creating = syncLock().synchronized(create);
+    auto creating = onWorkerLocked(*this, [folderId](LibraryServices &s) { return s.storage.createNote(folderId); });
     co_return co_await std::move(creating);
 }
 
 QCoro::Task<Note> AppState::saveNote(Note note, QString text)
 {
-    auto save = [this, note, text] { return library().saveBody(note, text); };
-    auto saving = syncLock().synchronized(save);
+    auto saving = onWorkerLocked(*this, [note, text](LibraryServices &s) { return s.storage.saveBody(note, text); });
     co_return co_await std::move(saving);
 }
 
@@ -140,78 +153,89 @@ Note AppState::saveNoteNow(const Note &note, const QString &text) { return libra
 
 QCoro::Task<Note> AppState::setNoteLocked(Note note, bool locked)
 {
-    auto change = [this, note, locked] {
+    auto changing = onWorkerLocked(*this, [note, locked](LibraryServices &s) {
         Note copy = note;
         copy.locked = locked;
-        notes().upsert(copy);
+        s.notes.upsert(copy);
         try {
-            history().log(locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
+            s.history.log(locked ? QStringLiteral("lock") : QStringLiteral("unlock"), copy.title, copy.id);
         } catch (...) {
             // The lock itself is stored; only its line in the log is missing.
             qCWarning(log::history, "could not log lock: %s", qUtf8Printable(currentExceptionText()));
         }
         return copy;
-    };
-    auto changing = syncLock().synchronized(change);
+    });
     co_return co_await std::move(changing);
 }
 
 QCoro::Task<Note> AppState::trashNote(Note note)
 {
-    auto trash = [this, note] { return library().moveToTrash(note); };
-    auto trashing = syncLock().synchronized(trash);
+    auto trashing = onWorkerLocked(*this, [note](LibraryServices &s) { return s.storage.moveToTrash(note); });
     co_return co_await std::move(trashing);
 }
 
 QCoro::Task<Note> AppState::restoreNote(Note note)
 {
-    auto restore = [this, note] { return library().restoreFromTrash(note); };
-    auto restoring = syncLock().synchronized(restore);
+    auto restoring = onWorkerLocked(*this, [note](LibraryServices &s) { return s.storage.restoreFromTrash(note); });
     co_return co_await std::move(restoring);
 }
 
 QCoro::Task<void> AppState::destroyNotes(std::vector<Note> notes)
 {
-    auto destroy = [this, notes] {
+    auto destroying = onWorkerLocked(*this, [notes](LibraryServices &s) {
         for (const Note &n : notes)
-            library().destroyNote(n);
-    };
-    auto destroying = syncLock().synchronized(destroy);
+            s.storage.destroyNote(n);
+    });
+    co_await std::move(destroying);
+}
+
+QCoro::Task<Folder> AppState::restoreTrashedFolder(TrashedFolder folder)
+{
+    auto restoring =
+        onWorkerLocked(*this, [folder](LibraryServices &s) { return s.storage.restoreTrashedFolder(folder); });
+    co_return co_await std::move(restoring);
+}
+
+QCoro::Task<void> AppState::destroyTrashedFolders(std::vector<TrashedFolder> folders)
+{
+    auto destroying = onWorkerLocked(*this, [folders](LibraryServices &s) {
+        for (const TrashedFolder &f : folders)
+            s.storage.destroyTrashedFolder(f);
+    });
     co_await std::move(destroying);
 }
 
 QCoro::Task<Note> AppState::importMarkdownFile(QString path, std::optional<QString> folderId)
 {
-    auto import = [this, path, folderId] { return library().importMarkdownFile(path, folderId); };
-    auto importing = syncLock().synchronized(import);
+    auto importing = onWorkerLocked(
+        *this, [path, folderId](LibraryServices &s) { return s.storage.importMarkdownFile(path, folderId); });
     co_return co_await std::move(importing);
 }
 
 QCoro::Task<Folder> AppState::createFolder(QString name, std::optional<QString> parentId)
 {
-    auto create = [this, name, parentId] { return library().createFolder(name, parentId); };
-    auto creating = syncLock().synchronized(create);
+    auto creating =
+        onWorkerLocked(*this, [name, parentId](LibraryServices &s) { return s.storage.createFolder(name, parentId); });
     co_return co_await std::move(creating);
 }
 
 QCoro::Task<Folder> AppState::renameFolder(Folder folder, QString name)
 {
-    auto rename = [this, folder, name] { return library().renameFolder(folder, name); };
-    auto renaming = syncLock().synchronized(rename);
+    auto renaming =
+        onWorkerLocked(*this, [folder, name](LibraryServices &s) { return s.storage.renameFolder(folder, name); });
     co_return co_await std::move(renaming);
 }
 
 QCoro::Task<Folder> AppState::moveFolder(Folder folder, std::optional<QString> targetId)
 {
-    auto move = [this, folder, targetId] { return library().moveFolder(folder, targetId); };
-    auto moving = syncLock().synchronized(move);
+    auto moving = onWorkerLocked(
+        *this, [folder, targetId](LibraryServices &s) { return s.storage.moveFolder(folder, targetId); });
     co_return co_await std::move(moving);
 }
 
 QCoro::Task<int> AppState::deleteFolder(Folder folder)
 {
-    auto remove = [this, folder] { return library().deleteFolderToTrash(folder); };
-    auto removing = syncLock().synchronized(remove);
+    auto removing = onWorkerLocked(*this, [folder](LibraryServices &s) { return s.storage.deleteFolderToTrash(folder); });
     co_return co_await std::move(removing);
 }
 
@@ -225,17 +249,11 @@ QCoro::Task<std::vector<AppState::ImportResult>> AppState::importMarkdownFiles(Q
     // Everything used after a wait is a local copy or this object's own service, which
     // lives as long as the process.
     std::vector<ImportResult> results;
-    LibraryWorker &w = worker();
     for (const QString &path : paths) {
         ImportResult r{path, std::nullopt, {}};
         try {
-            auto import = [&w, path, folderId]() -> QCoro::Task<Note> {
-                auto job = w.run([path, folderId](LibraryWorker::Services &s) {
-                    return s.library.importMarkdownFile(path, folderId);
-                });
-                co_return co_await std::move(job);
-            };
-            auto importing = syncLock().synchronized(import);
+            auto importing = onWorkerLocked(
+                *this, [path, folderId](LibraryServices &s) { return s.storage.importMarkdownFile(path, folderId); });
             r.note = co_await std::move(importing);
         } catch (...) {
             r.error = currentExceptionText();
@@ -247,7 +265,7 @@ QCoro::Task<std::vector<AppState::ImportResult>> AppState::importMarkdownFiles(Q
 
 QCoro::Task<RescanReport> AppState::rescanLibrary()
 {
-    auto job = worker().run([](LibraryWorker::Services &s) { return s.library.rescan(); });
+    auto job = worker().run([](LibraryServices &s) { return s.storage.rescan(); });
     RescanReport report = co_await std::move(job);
     noteRescan(report);
     co_return report;
