@@ -180,8 +180,14 @@ void BM_LaunchLibraryStall(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const bool inline_ = state.range(1) == 1;
-    const QString root = benchDir().path() + QStringLiteral("/launch%1-%2/quillon_library").arg(count).arg(inline_);
-    LibraryGenerator::generate(root, {.notes = count});
+    // QUILLON_BENCH_LAUNCH_LIBRARY names an existing library of that size to launch on
+    // instead (writing 100k notes takes many minutes on a slow disk).
+    const QString given = qEnvironmentVariable("QUILLON_BENCH_LAUNCH_LIBRARY");
+    const QString root = !given.isEmpty()
+                             ? given
+                             : benchDir().path() + QStringLiteral("/launch%1-%2/quillon_library").arg(count).arg(inline_);
+    if (given.isEmpty())
+        LibraryGenerator::generate(root, {.notes = count});
     for (auto _ : state) {
         QElapsedTimer sinceBeat;
         qint64 longest = 0;
