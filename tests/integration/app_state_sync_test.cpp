@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "state/app_state.h"
+#include "state/preferences.h"
 #include "sync/sync_manager.h"
 #include "support/temp_home.h"
 #include "util/errors.h"
@@ -69,6 +70,24 @@ TEST_F(AppStateSyncTest, LaunchStartsTheTimerAndSyncsWithAConfiguredFolder)
     state.setSyncIntervalMinutes(5);
     EXPECT_TRUE(state.sync().timerActive());
     EXPECT_EQ(state.sync().interval(), std::chrono::minutes(5));
+}
+
+TEST_F(AppStateSyncTest, WithNoTargetTheLaunchSyncStillRecordsItsTime)
+{
+    AppDb db(libPath);
+    AppState state(db);
+    int notified = 0;
+    QObject::connect(&state, &AppState::changed, [&] { ++notified; });
+    const int64_t before = QDateTime::currentMSecsSinceEpoch();
+    test::run(state.bootstrap());
+    ASSERT_FALSE(state.bootError().has_value()) << state.bootError()->toStdString();
+    for (CloudStorage *cloud : state.clouds())
+        EXPECT_FALSE(cloud->isConnected()) << cloud->id().toStdString();
+    registerPicker(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.lastSyncAt().has_value(); }, 10000));
+    EXPECT_GE(*state.lastSyncAt(), before);
+    EXPECT_EQ(state.prefs()->getInt(QStringLiteral("last_sync_at")), state.lastSyncAt());
+    EXPECT_GE(notified, 2) << "the launch and the sync on launch both notify";
 }
 
 TEST_F(AppStateSyncTest, ManualSyncTransfersThenRecordsItsTimeAndNotifies)

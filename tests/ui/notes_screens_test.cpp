@@ -211,6 +211,9 @@ TEST_F(NotesScreensTest, WalksFoldersAndBreadcrumbs)
     EXPECT_FALSE(list->menuAction(QStringLiteral("rename"))->isEnabled());
     EXPECT_FALSE(list->menuAction(QStringLiteral("move"))->isEnabled());
     EXPECT_FALSE(list->menuAction(QStringLiteral("delete"))->isEnabled());
+    // The trash and the sync screen are reached from the profile.
+    EXPECT_EQ(list->menuAction(QStringLiteral("trash")), nullptr);
+    EXPECT_EQ(list->menuAction(QStringLiteral("sync")), nullptr);
     EXPECT_EQ(folderNames(list->shown().folders), QStringList{QStringLiteral("a")});
     // A note whose first line is empty reads "—".
     EXPECT_EQ(list->listView()->model()->index(1, 0).data().toString(), QStringLiteral("—"));

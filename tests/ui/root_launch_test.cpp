@@ -12,6 +12,8 @@
 #include "main/root.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
+#include "data/notes_repo.h"
+#include "util/sqlite.h"
 
 using namespace quillon;
 
@@ -68,4 +70,29 @@ TEST_F(RootLaunchTest, RootFollowsTheAgreement)
     state.acceptAgreement();
     EXPECT_EQ(app.root()->screen(), Root::Screen::Home);
     EXPECT_EQ(prefs().getBool(QStringLiteral("agreement_accepted")), true);
+}
+
+TEST_F(RootLaunchTest, ALaunchWhoseRepairFailsStillReachesTheHomeShell)
+{
+    // A note stored under an old library location makes the repair rewrite its path, and the
+    // database refuses the write: the repair fails and the launch goes on without it.
+    {
+        AppDb db(libPath);
+        Note moved;
+        moved.id = newId();
+        moved.title = QStringLiteral("moved");
+        moved.filePath = QStringLiteral("/old/home/Documents/quillon_library/moved.md");
+        NotesRepo(db).upsert(moved);
+        db.open().exec(QStringLiteral("CREATE TRIGGER refuse_repair BEFORE UPDATE OF file_path ON notes "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    }
+    prefs().setBool(QStringLiteral("agreement_accepted"), true);
+    AppDb db(libPath);
+    AppState state(db);
+    QuillonApp app(state, state.bootstrap());
+    waitForRoot(app);
+    EXPECT_FALSE(state.bootError().has_value());
+    EXPECT_EQ(app.root()->screen(), Root::Screen::Home);
+    EXPECT_EQ(state.notes().listActive().front().filePath, QStringLiteral("/old/home/Documents/quillon_library/moved.md"))
+        << "the failed repair changed nothing";
 }

@@ -167,7 +167,8 @@ TEST_F(SyncScreenTest, CloudNames)
 {
     EXPECT_EQ(SyncScreen::cloudName(QStringLiteral("google-drive")), QStringLiteral("Google Drive"));
     EXPECT_EQ(SyncScreen::cloudName(QStringLiteral("yandex-disk")), QStringLiteral("Yandex.Disk"));
-    EXPECT_EQ(SyncScreen::cloudName(QStringLiteral("local-folder")), QStringLiteral("local-folder"));
+    EXPECT_EQ(SyncScreen::cloudName(QStringLiteral("local-folder")), QStringLiteral("Folder on this computer"));
+    EXPECT_EQ(SyncScreen::cloudName(QStringLiteral("other")), QStringLiteral("other"));
 }
 
 } // namespace

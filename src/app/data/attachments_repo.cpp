@@ -53,4 +53,10 @@ std::vector<Attachment> AttachmentsRepo::olderThan(int64_t time)
     return collect(st);
 }
 
+std::vector<Attachment> AttachmentsRepo::live()
+{
+    Statement st(db_.open(), kSelect + QStringLiteral("deleted_at IS NULL"));
+    return collect(st);
+}
+
 } // namespace quillon

@@ -18,6 +18,8 @@ public:
     void touch(const QString &id, int64_t time);
     // Live rows last accessed before time.
     std::vector<Attachment> olderThan(int64_t time);
+    // Every live row.
+    std::vector<Attachment> live();
 
 private:
     std::vector<Attachment> query(const QString &where, const QString &arg);

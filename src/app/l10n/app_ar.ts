@@ -290,11 +290,11 @@
     </message>
     <message id="diagAddLink">
         <source>Add link</source>
-        <translation>إضافة رابط</translation>
+        <translation>إضافة وصلة</translation>
     </message>
     <message id="diagLinks">
         <source>Links</source>
-        <translation>الروابط</translation>
+        <translation>الوصلات</translation>
     </message>
     <message id="diagBlocks">
         <source>Blocks</source>
@@ -589,7 +589,7 @@
     </message>
     <message id="syncOff">
         <source>Off</source>
-        <translation>متوقفة</translation>
+        <translation>معطّلة</translation>
     </message>
     <message id="syncInterval">
         <source>Auto-sync</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>حذف</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>لا يوجد سجل بعد</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>مجلد على هذا الكمبيوتر</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>مجلد Nextcloud أو Syncthing أو قرص شبكي</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>اختر مجلدًا للمزامنة معه</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>المجلد غير موجود</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>بُني Quillon باستخدام هذه المكتبات، وتُستخدم كل منها بموجب ترخيصها.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>حول Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>نص الترخيص</translation>
     </message>
 </context>
 </TS>

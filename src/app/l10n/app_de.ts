@@ -25,7 +25,7 @@
     </message>
     <message id="conflictUseLocal">
         <source>Keep local</source>
-        <translation>Lokale behalten</translation>
+        <translation>Lokale Version behalten</translation>
     </message>
     <message id="share">
         <source>Share</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>Noch kein Verlauf</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Ordner auf diesem Computer</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Ein Nextcloud-, Syncthing- oder Netzlaufwerkordner</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Ordner zum Synchronisieren wählen</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>Ordner nicht gefunden</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon verwendet diese Bibliotheken, jede unter ihrer eigenen Lizenz.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>Über Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>Lizenztext</translation>
     </message>
 </context>
 </TS>

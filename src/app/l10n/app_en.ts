@@ -611,5 +611,37 @@
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>No history yet</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Folder on this computer</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>A Nextcloud, Syncthing or network-drive folder</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Choose a folder to sync with</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>Folder not found</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon is built with these libraries, each used under its own license.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>About Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>License text</translation>
+    </message>
 </context>
 </TS>

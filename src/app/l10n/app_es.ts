@@ -95,7 +95,7 @@
     </message>
     <message id="diagTo">
         <source>To</source>
-        <translation>Hasta</translation>
+        <translation>Destino</translation>
     </message>
     <message id="insertDiagram">
         <source>Insert diagram</source>
@@ -286,7 +286,7 @@
     </message>
     <message id="diagFrom">
         <source>From</source>
-        <translation>Desde</translation>
+        <translation>Origen</translation>
     </message>
     <message id="diagAddLink">
         <source>Add link</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>Eliminar</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>Aún no hay historial</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Carpeta en este equipo</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Una carpeta de Nextcloud, Syncthing o una unidad de red</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Elige una carpeta para sincronizar</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>No se encuentra la carpeta</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon usa estas bibliotecas, cada una bajo su propia licencia.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>Acerca de Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>Texto de la licencia</translation>
     </message>
 </context>
 </TS>

@@ -557,7 +557,7 @@
     </message>
     <message id="drawUndo">
         <source>Undo</source>
-        <translation>Annuler</translation>
+        <translation>Défaire</translation>
     </message>
     <message id="disconnect">
         <source>Disconnect</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>Supprimer</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>Aucun historique pour l’instant</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Dossier sur cet ordinateur</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Un dossier Nextcloud, Syncthing ou sur un lecteur réseau</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Choisir un dossier à synchroniser</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>Dossier introuvable</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon utilise ces bibliothèques, chacune sous sa propre licence.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>À propos de Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>Texte de la licence</translation>
     </message>
 </context>
 </TS>

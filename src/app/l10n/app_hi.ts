@@ -95,7 +95,7 @@
     </message>
     <message id="diagTo">
         <source>To</source>
-        <translation>तक</translation>
+        <translation>लक्ष्य</translation>
     </message>
     <message id="insertDiagram">
         <source>Insert diagram</source>
@@ -286,7 +286,7 @@
     </message>
     <message id="diagFrom">
         <source>From</source>
-        <translation>से</translation>
+        <translation>स्रोत</translation>
     </message>
     <message id="diagAddLink">
         <source>Add link</source>
@@ -322,7 +322,7 @@
     </message>
     <message id="opDeleteLocal">
         <source>Delete locally</source>
-        <translation>कंप्यूटर से हटाना</translation>
+        <translation>स्थानीय रूप से हटाना</translation>
     </message>
     <message id="opDeleteRemote">
         <source>Delete in cloud</source>
@@ -467,7 +467,7 @@
     </message>
     <message id="updateUpToDate">
         <source>You have the latest version</source>
-        <translation>आपके पास नया संस्करण है</translation>
+        <translation>आपके पास नवीनतम संस्करण है</translation>
     </message>
     <message id="updateChecking">
         <source>Checking for updates…</source>
@@ -557,7 +557,7 @@
     </message>
     <message id="drawUndo">
         <source>Undo</source>
-        <translation>पहले जैसा करें</translation>
+        <translation>पूर्ववत करें</translation>
     </message>
     <message id="disconnect">
         <source>Disconnect</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>हटाएँ</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>अभी कोई इतिहास नहीं है</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>इस कंप्यूटर पर फ़ोल्डर</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Nextcloud, Syncthing या नेटवर्क ड्राइव का फ़ोल्डर</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>सिंक करने के लिए फ़ोल्डर चुनें</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>फ़ोल्डर नहीं मिला</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon इन लाइब्रेरी से बना है; हर लाइब्रेरी अपने लाइसेंस के तहत इस्तेमाल होती है।</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>Qt के बारे में</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>लाइसेंस का पाठ</translation>
     </message>
 </context>
 </TS>

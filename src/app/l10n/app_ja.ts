@@ -123,15 +123,15 @@
     </message>
     <message id="actFolderCreate">
         <source>Folder created</source>
-        <translation>フォルダを作成</translation>
+        <translation>フォルダーを作成</translation>
     </message>
     <message id="actFolderRename">
         <source>Folder renamed</source>
-        <translation>フォルダ名を変更</translation>
+        <translation>フォルダー名を変更</translation>
     </message>
     <message id="actFolderMove">
         <source>Folder moved</source>
-        <translation>フォルダを移動</translation>
+        <translation>フォルダーを移動</translation>
     </message>
     <message id="agreementContinue">
         <source>Continue</source>
@@ -159,7 +159,7 @@
     </message>
     <message id="whisperDownloadingModel">
         <source>Downloading the model…</source>
-        <translation>モデルをダウンロードしています…</translation>
+        <translation>モデルをダウンロード中…</translation>
     </message>
     <message id="whisperInstallFailed">
         <source>Could not install the transcriber</source>
@@ -203,7 +203,7 @@
     </message>
     <message id="confirmDeleteFolder">
         <source>Delete the folder with all its notes? Notes go to the trash.</source>
-        <translation>フォルダとその中のすべてのノートを削除しますか？ノートはゴミ箱に移動します。</translation>
+        <translation>フォルダーとその中のすべてのノートを削除しますか？ノートはゴミ箱に移動します。</translation>
     </message>
     <message id="conflictMessage">
         <source>The file changed both locally and in the cloud. Which version to keep?</source>
@@ -245,7 +245,7 @@
     </message>
     <message id="whisperInstalling">
         <source>Installing…</source>
-        <translation>インストールしています…</translation>
+        <translation>インストール中…</translation>
     </message>
     <message id="whisperInstall">
         <source>Download</source>
@@ -318,7 +318,7 @@
     </message>
     <message id="opMkdir">
         <source>Create folder</source>
-        <translation>フォルダを作成</translation>
+        <translation>フォルダーを作成</translation>
     </message>
     <message id="opDeleteLocal">
         <source>Delete locally</source>
@@ -382,7 +382,7 @@
     </message>
     <message id="folderName">
         <source>Folder name</source>
-        <translation>フォルダ名</translation>
+        <translation>フォルダー名</translation>
     </message>
     <message id="voiceNoAccess">
         <source>No microphone access</source>
@@ -422,7 +422,7 @@
     </message>
     <message id="createFolder">
         <source>New folder</source>
-        <translation>新規フォルダ</translation>
+        <translation>新規フォルダー</translation>
     </message>
     <message id="openInEdit">
         <source>Open notes in edit mode</source>
@@ -430,11 +430,11 @@
     </message>
     <message id="updateVerifying">
         <source>Verifying…</source>
-        <translation>検証しています…</translation>
+        <translation>検証中…</translation>
     </message>
     <message id="updateProgress">
         <source>Downloading update…</source>
-        <translation>アップデートをダウンロードしています…</translation>
+        <translation>アップデートをダウンロード中…</translation>
     </message>
     <message id="tabNotes">
         <source>Notes</source>
@@ -459,7 +459,7 @@
     </message>
     <message id="rescan">
         <source>Rescan folder structure</source>
-        <translation>フォルダ構成を再スキャン</translation>
+        <translation>フォルダー構成を再スキャン</translation>
     </message>
     <message id="cloudGoogle">
         <source>Google Drive</source>
@@ -471,7 +471,7 @@
     </message>
     <message id="updateChecking">
         <source>Checking for updates…</source>
-        <translation>アップデートを確認しています…</translation>
+        <translation>アップデートを確認中…</translation>
     </message>
     <message id="fmtCode">
         <source>Code</source>
@@ -565,7 +565,7 @@
     </message>
     <message id="actFolderDelete">
         <source>Folder deleted</source>
-        <translation>フォルダを削除</translation>
+        <translation>フォルダーを削除</translation>
     </message>
     <message id="whisperMissingBody">
         <source>Transcription runs on this computer, with no internet and no keys. The program and the model — about 550 MB — are downloaded once.</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>削除</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>履歴はまだありません</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>このコンピューター上のフォルダー</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Nextcloud、Syncthing、ネットワークドライブのフォルダー</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>同期するフォルダーを選択</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>フォルダーが見つかりません</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon は以下のライブラリを、それぞれのライセンスに従って使用しています。</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>Qt について</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>ライセンス全文</translation>
     </message>
 </context>
 </TS>

@@ -197,6 +197,14 @@ const QList<AppL10n::Key> &AppL10n::keys()
     {QStringLiteral("showDiff"), {}},
     {QStringLiteral("shareMd"), {}},
     {QStringLiteral("delete"), {}},
+    {QStringLiteral("historyEmpty"), {}},
+    {QStringLiteral("cloudFolder"), {}},
+    {QStringLiteral("cloudFolderHint"), {}},
+    {QStringLiteral("cloudFolderChoose"), {}},
+    {QStringLiteral("cloudFolderMissing"), {}},
+    {QStringLiteral("licensesIntro"), {}},
+    {QStringLiteral("aboutQt"), {}},
+    {QStringLiteral("licenseText"), {}},
     };
     return all;
 }
@@ -428,6 +436,14 @@ QString AppL10n::opDeleteLocal() const { return text(QStringLiteral("opDeleteLoc
 QString AppL10n::opDeleteRemote() const { return text(QStringLiteral("opDeleteRemote")); }
 QString AppL10n::pickNote() const { return text(QStringLiteral("pickNote")); }
 QString AppL10n::noNotes() const { return text(QStringLiteral("noNotes")); }
+QString AppL10n::historyEmpty() const { return text(QStringLiteral("historyEmpty")); }
+QString AppL10n::cloudFolder() const { return text(QStringLiteral("cloudFolder")); }
+QString AppL10n::cloudFolderHint() const { return text(QStringLiteral("cloudFolderHint")); }
+QString AppL10n::cloudFolderChoose() const { return text(QStringLiteral("cloudFolderChoose")); }
+QString AppL10n::cloudFolderMissing() const { return text(QStringLiteral("cloudFolderMissing")); }
+QString AppL10n::licensesIntro() const { return text(QStringLiteral("licensesIntro")); }
+QString AppL10n::aboutQt() const { return text(QStringLiteral("aboutQt")); }
+QString AppL10n::licenseText() const { return text(QStringLiteral("licenseText")); }
 QString AppL10n::opUpload() const { return text(QStringLiteral("opUpload")); }
 QString AppL10n::fmtBold() const { return text(QStringLiteral("fmtBold")); }
 QString AppL10n::transcribing() const { return text(QStringLiteral("transcribing")); }

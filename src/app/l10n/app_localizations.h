@@ -24,7 +24,7 @@ public:
         QStringList arguments;
     };
 
-    // The 150 keys, in catalogue order.
+    // The 158 keys, in catalogue order.
     static const QList<Key> &keys();
 
     // The ten language codes, in the order in which a language is matched against them.
@@ -216,6 +216,14 @@ public:
     QString showDiff() const; // "Show differences"
     QString shareMd() const; // "As Markdown"
     QString delete_() const; // key "delete", a C++ keyword: "Delete"
+    QString historyEmpty() const; // "No history yet"
+    QString cloudFolder() const; // "Folder on this computer"
+    QString cloudFolderHint() const; // "A Nextcloud, Syncthing or network-drive folder"
+    QString cloudFolderChoose() const; // "Choose a folder to sync with"
+    QString cloudFolderMissing() const; // "Folder not found"
+    QString licensesIntro() const; // "Quillon is built with these libraries, each used under its own license."
+    QString aboutQt() const; // "About Qt"
+    QString licenseText() const; // "License text"
 
 private:
     AppL10n() = default;

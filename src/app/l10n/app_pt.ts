@@ -290,11 +290,11 @@
     </message>
     <message id="diagAddLink">
         <source>Add link</source>
-        <translation>Adicionar ligação</translation>
+        <translation>Adicionar conexão</translation>
     </message>
     <message id="diagLinks">
         <source>Links</source>
-        <translation>Ligações</translation>
+        <translation>Conexões</translation>
     </message>
     <message id="diagBlocks">
         <source>Blocks</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>Excluir</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>Ainda não há histórico</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Pasta neste computador</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Uma pasta do Nextcloud, do Syncthing ou de uma unidade de rede</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Escolha uma pasta para sincronizar</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>Pasta não encontrada</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>O Quillon usa estas bibliotecas, cada uma sob sua própria licença.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>Sobre o Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>Texto da licença</translation>
     </message>
 </context>
 </TS>

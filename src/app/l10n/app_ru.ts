@@ -54,7 +54,7 @@
     </message>
     <message id="storageClearConfirm">
         <source>Delete local media copies? They stay in the cloud and load when a note is opened.</source>
-        <translation>Удалить локальные копии медиафайлов? Они останутся в облаке и загрузятся при открытии заметки.</translation>
+        <translation>Удалить локальные копии медиафайлов? Они останутся в облаке и скачаются при открытии заметки.</translation>
     </message>
     <message id="historyToday">
         <source>Today</source>
@@ -159,7 +159,7 @@
     </message>
     <message id="whisperDownloadingModel">
         <source>Downloading the model…</source>
-        <translation>Загрузка модели…</translation>
+        <translation>Скачивание модели…</translation>
     </message>
     <message id="whisperInstallFailed">
         <source>Could not install the transcriber</source>
@@ -187,7 +187,7 @@
     </message>
     <message id="raw">
         <source>Source</source>
-        <translation>Исходник</translation>
+        <translation>Исходный текст</translation>
     </message>
     <message id="confirmEmptyTrash">
         <source>Empty the trash?</source>
@@ -195,7 +195,7 @@
     </message>
     <message id="preview">
         <source>Preview</source>
-        <translation>Превью</translation>
+        <translation>Предпросмотр</translation>
     </message>
     <message id="confirmDeleteForever">
         <source>Delete permanently?</source>
@@ -322,7 +322,7 @@
     </message>
     <message id="opDeleteLocal">
         <source>Delete locally</source>
-        <translation>Удаление на компьютере</translation>
+        <translation>Локальное удаление</translation>
     </message>
     <message id="opDeleteRemote">
         <source>Delete in cloud</source>
@@ -354,7 +354,7 @@
     </message>
     <message id="opDownload">
         <source>Download</source>
-        <translation>Загрузка из облака</translation>
+        <translation>Скачивание из облака</translation>
     </message>
     <message id="syncNoTasks">
         <source>No active tasks</source>
@@ -434,7 +434,7 @@
     </message>
     <message id="updateProgress">
         <source>Downloading update…</source>
-        <translation>Загрузка обновления…</translation>
+        <translation>Скачивание обновления…</translation>
     </message>
     <message id="tabNotes">
         <source>Notes</source>
@@ -610,6 +610,38 @@
     <message id="delete">
         <source>Delete</source>
         <translation>Удалить</translation>
+    </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>История пока пуста</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>Папка на этом компьютере</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Папка Nextcloud, Syncthing или сетевого диска</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>Выберите папку для синхронизации</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>Папка не найдена</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon использует эти библиотеки, каждую — на условиях её лицензии.</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>О Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>Текст лицензии</translation>
     </message>
 </context>
 </TS>

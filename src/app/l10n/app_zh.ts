@@ -611,5 +611,37 @@
         <source>Delete</source>
         <translation>删除</translation>
     </message>
+    <message id="historyEmpty">
+        <source>No history yet</source>
+        <translation>还没有历史记录</translation>
+    </message>
+    <message id="cloudFolder">
+        <source>Folder on this computer</source>
+        <translation>本机上的文件夹</translation>
+    </message>
+    <message id="cloudFolderHint">
+        <source>A Nextcloud, Syncthing or network-drive folder</source>
+        <translation>Nextcloud、Syncthing 或网络驱动器中的文件夹</translation>
+    </message>
+    <message id="cloudFolderChoose">
+        <source>Choose a folder to sync with</source>
+        <translation>选择要同步的文件夹</translation>
+    </message>
+    <message id="cloudFolderMissing">
+        <source>Folder not found</source>
+        <translation>找不到文件夹</translation>
+    </message>
+    <message id="licensesIntro">
+        <source>Quillon is built with these libraries, each used under its own license.</source>
+        <translation>Quillon 使用了以下库，每个库均遵循其各自的许可证。</translation>
+    </message>
+    <message id="aboutQt">
+        <source>About Qt</source>
+        <translation>关于 Qt</translation>
+    </message>
+    <message id="licenseText">
+        <source>License text</source>
+        <translation>许可证全文</translation>
+    </message>
 </context>
 </TS>

@@ -348,7 +348,7 @@ void HistoryScreen::showEvents(bool append, size_t from)
         moreItem_ = nullptr;
     }
     if (events_.empty()) {
-        auto *item = new QListWidgetItem(AppL10n::of().noNotes(), list_);
+        auto *item = new QListWidgetItem(AppL10n::of().historyEmpty(), list_);
         item->setData(KindRole, EmptyRow);
         item->setFlags(Qt::NoItemFlags);
         item->setSizeHint(QSize(0, 300));
@@ -397,9 +397,17 @@ void HistoryScreen::updateMoreIndicator()
 
 QCoro::Task<void> HistoryScreen::syncAndReload()
 {
-    // The merge with the cloud's history runs here, before the reload, once the clouds exist.
-    reload();
-    co_return;
+    // The history of the first connected cloud merges in first; a merge that cannot run still
+    // reloads what is here.
+    QPointer<HistoryScreen> self(this);
+    try {
+        auto merging = state_.mergeHistoryWithCloud();
+        co_await std::move(merging);
+    } catch (...) {
+        qCWarning(log::history, "merge with the cloud: %s", qUtf8Printable(currentExceptionText()));
+    }
+    if (self)
+        reload();
 }
 
 void HistoryScreen::showDay(const QDate &day)

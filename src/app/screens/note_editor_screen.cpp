@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -477,7 +478,12 @@ void NoteEditorScreen::editDrawing(int, const QString &path)
                 Snackbar::showMessage(self, currentExceptionText());
             return;
         }
-        if (self && self->wysiwyg_)
+        if (!self)
+            return;
+        if (self->note_)
+            startDetached(self->state_.uploadAttachmentToClouds(*self->note_, QFileInfo(path).fileName()), log::editor,
+                          "uploadAttachmentToClouds");
+        if (self->wysiwyg_)
             self->wysiwyg_->reloadImage(path);
     });
     if (NavigationStack *stack = NavigationStack::of(this)) {
@@ -571,7 +577,21 @@ void NoteEditorScreen::load()
     showNote();
     source_->setFocus();
     state_.noteOpened(*note);
+    startDetached(fetchAttachments(*note), log::editor, "ensureAttachmentsLocal");
     Q_EMIT loaded();
+}
+
+QCoro::Task<void> NoteEditorScreen::fetchAttachments(Note note)
+{
+    QPointer<NoteEditorScreen> self(this);
+    auto fetching = state_.ensureAttachmentsLocal(note);
+    const int fetched = co_await std::move(fetching);
+    if (!self || fetched == 0 || !note_ || note_->id != note.id)
+        co_return;
+    showNote();
+    // The fetched pictures appear in the rendered view unless it holds edits not yet in the text.
+    if (renderedView_ && !wysiwygDirty_)
+        setWysiwyg(stateFromMarkdown(source_->toPlainText(), noteDir()));
 }
 
 void NoteEditorScreen::saveWithoutAsking(const QString &text)

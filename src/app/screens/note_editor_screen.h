@@ -110,6 +110,9 @@ private:
     void buildUi();
     void applyTheme();
     void showNote();
+    // Fetches the note's attachment files that are only on a cloud; when any came, shows the
+    // note again so they appear.
+    QCoro::Task<void> fetchAttachments(Note note);
     void load();
     void closeScreen();
     void runCommand(const QString &command);

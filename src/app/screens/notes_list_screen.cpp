@@ -28,8 +28,6 @@
 #include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_split_view.h"
-#include "screens/sync_screen.h"
-#include "screens/trash_screen.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -172,16 +170,6 @@ void NotesListScreen::buildUi()
         a->setProperty("iconName", QString::fromLatin1(e.icon));
         connect(a, &QAction::triggered, this, [this, c = QString::fromLatin1(e.command)] { runCommand(c); });
     }
-    menu_->addSeparator();
-    // The trash and the sync screen have no other way in until the profile screen exists.
-    QAction *trash = menu_->addAction(t.tabTrash());
-    trash->setData(QStringLiteral("trash"));
-    trash->setProperty("iconName", QStringLiteral("delete_sweep"));
-    connect(trash, &QAction::triggered, this, [this] { runCommand(QStringLiteral("trash")); });
-    QAction *sync = menu_->addAction(t.tabSync());
-    sync->setData(QStringLiteral("sync"));
-    sync->setProperty("iconName", QStringLiteral("sync"));
-    connect(sync, &QAction::triggered, this, [this] { runCommand(QStringLiteral("sync")); });
     menuButton_->setMenu(menu_);
     menuButton_->setToolTip(QString());
     barLayout->addWidget(menuButton_);
@@ -799,18 +787,6 @@ void NotesListScreen::runCommand(const QString &command)
         startDetached(moveCurrent(), log::task, "moveCurrent");
     else if (command == QLatin1String("delete"))
         startDetached(deleteCurrent(), log::task, "deleteCurrent");
-    else if (command == QLatin1String("trash"))
-        pushPage(new TrashScreen(state_), [this] { reload(); });
-    else if (command == QLatin1String("sync")) {
-        auto *page = new SyncScreen(state_);
-        connect(page, &SyncScreen::backRequested, page, [page] {
-            if (NavigationStack *stack = NavigationStack::of(page); stack && stack->top() == page)
-                stack->pop();
-            else if (page->isWindow())
-                page->close();
-        });
-        pushPage(page, [this] { reload(); });
-    }
 }
 
 bool NotesListScreen::eventFilter(QObject *watched, QEvent *event)

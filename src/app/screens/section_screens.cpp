@@ -1,10 +1,9 @@
 #include "screens/section_screens.h"
 
-#include "l10n/app_localizations.h"
 #include "screens/history_screen.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_list_screen.h"
-#include "screens/placeholder_screen.h"
+#include "screens/profile_screen.h"
 #include "widgets/conflict_dialog.h"
 
 namespace quillon {
@@ -22,9 +21,7 @@ SectionScreens SectionScreens::defaults()
     s.history = [](AppState &state, std::function<void(const Note &)> onOpenNote, QWidget *parent) -> QWidget * {
         return new HistoryScreen(state, std::move(onOpenNote), parent);
     };
-    s.profile = [](AppState &, QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(AppL10n::of().tabProfile(), parent);
-    };
+    s.profile = [](AppState &state, QWidget *parent) -> QWidget * { return new ProfileScreen(state, parent); };
     s.pickConflictVersion = &ConflictDialog::pickConflictVersion;
     return s;
 }

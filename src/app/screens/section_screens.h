@@ -56,8 +56,7 @@ struct SectionScreens {
     // Run once after the shell's first frame while it is still shown (the what's-new dialog).
     std::function<void(AppState &, QWidget *context)> afterFirstFrame;
 
-    // The application's screens; sections whose screen does not exist yet show a page with
-    // their title.
+    // The application's screens.
     static SectionScreens defaults();
 };
 

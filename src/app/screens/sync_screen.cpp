@@ -311,6 +311,8 @@ QString SyncScreen::cloudName(const QString &id)
         return AppL10n::of().cloudGoogle();
     if (id == QLatin1String("yandex-disk"))
         return AppL10n::of().cloudYandex();
+    if (id == QLatin1String("local-folder"))
+        return AppL10n::of().cloudFolder();
     return id;
 }
 

@@ -41,7 +41,8 @@ public:
     bool busy() const { return busy_; }
     QPushButton *syncButton() const { return syncButton_; }
 
-    // "google-drive" → Google Drive; "yandex-disk" → Yandex Disk; a folder storage → its id.
+    // "google-drive" → Google Drive; "yandex-disk" → Yandex Disk; "local-folder" → the folder on
+    // this computer, in words; another id → the id.
     static QString cloudName(const QString &id);
 
     // One record of the engine, new or updated in place.

@@ -9,6 +9,7 @@
 #include "data/library_services.h"
 #include "data/library_worker.h"
 #include "state/cloud_accounts.h"
+#include "data/media_cleaner.h"
 #include "state/preferences.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
@@ -98,18 +99,12 @@ QCoro::Task<void> AppState::launch()
 {
     // 1. Data-layer services.
     createDataServices();
-    // 2. Cloud storages and the sync engine: Google Drive, Yandex Disk, then the folder storage
-    // when the build setting "sync_folder" names one.
+    // 2. Cloud storages and the sync engine: Google Drive, Yandex Disk, then the folder on this
+    // computer, which joins once the preferences are read (step 5).
     {
         cloudAccounts_ = std::make_unique<CloudAccounts>();
         if (browserOpener_)
             cloudAccounts_->googleDrive().setAuthOptions({browserOpener_});
-        std::vector<CloudStorage *> clouds = cloudAccounts_->clouds();
-        const QString folder = config::value(QStringLiteral("sync_folder"));
-        if (!folder.isEmpty()) {
-            folderStorage_ = std::make_unique<LocalFolderStorage>(folder);
-            clouds.push_back(folderStorage_.get());
-        }
         sync_ = std::make_unique<SyncManager>(
             db_, library(),
             [this](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
@@ -117,7 +112,7 @@ QCoro::Task<void> AppState::launch()
                 return resolveConflict(std::move(path), localMs, remoteMs, std::move(localText),
                                        std::move(remoteText));
             },
-            clouds);
+            clouds());
         sync_->setDeletionConfirmer([this](DeletionPlan plan) -> QCoro::Task<bool> {
             if (!deletionAsker_)
                 co_return false;
@@ -147,6 +142,7 @@ QCoro::Task<void> AppState::launch()
         prefs_.get(), config::value(QStringLiteral("keychain_service"), QStringLiteral("Quillon")));
     // 5. Settings.
     readSettings();
+    readSyncFolder();
     // 6. The auto-sync period.
     sync_->setInterval(syncIntervalMinutes_ > 0 ? std::optional<std::chrono::milliseconds>(
                                                       std::chrono::minutes(syncIntervalMinutes_))
@@ -166,6 +162,12 @@ QCoro::Task<void> AppState::launch()
         *db_.libraryRoot(), [this] { history().markUploadPending(); }, [this] { searchIndex().markUploadPending(); });
     // 11. Started: trash expiry, on the worker; its failure never reaches the launch.
     auto expiry = expireTrash();
+    // 12. Started: media eviction; its errors are dropped (logged).
+    mediaCleaner_ = std::make_unique<MediaCleaner>(*worker_, [this] { return clouds(); });
+    auto evicting = inBackground([](AppState *self) -> QCoro::Task<void> {
+        auto running = self->evictOldMedia();
+        co_await std::move(running);
+    }(this));
     // 13. Path repair, then rescan, under the sync lock, on the worker: the event loop keeps
     // painting the splash meanwhile. Jobs of the worker run in order, so the rescan follows
     // the expiry and the reconciliation follows the rescan.
@@ -433,6 +435,52 @@ void AppState::setLastSeenVersion(const QString &version)
     if (prefs_)
         prefs_->setString(QStringLiteral("last_seen_version"), version);
 }
+
+std::vector<CloudStorage *> AppState::clouds() const
+{
+    std::vector<CloudStorage *> out;
+    if (cloudAccounts_)
+        out = cloudAccounts_->clouds();
+    if (folderStorage_)
+        out.push_back(folderStorage_.get());
+    return out;
+}
+
+void AppState::updateSyncTargets()
+{
+    if (sync_)
+        sync_->setClouds(clouds());
+}
+
+void AppState::readSyncFolder()
+{
+    const QString key = QStringLiteral("sync_folder");
+    std::optional<QString> stored = prefs_->getString(key);
+    if (!stored) {
+        // Earlier builds took the folder from the build setting; it becomes the user's choice
+        // once, and the profile manages it from then on.
+        const QString legacy = config::value(key);
+        if (!legacy.isEmpty()) {
+            prefs_->setString(key, legacy);
+            stored = legacy;
+        }
+    }
+    useSyncFolder(stored.value_or(QString()));
+}
+
+void AppState::useSyncFolder(const QString &directory)
+{
+    if (folderStorage_) {
+        folderStorage_->disconnect();
+        retiredFolders_.push_back(std::move(folderStorage_));
+    }
+    syncFolder_ = directory;
+    if (!directory.isEmpty())
+        folderStorage_ = std::make_unique<LocalFolderStorage>(directory);
+    updateSyncTargets();
+}
+
+bool AppState::syncFolderConnected() const { return folderStorage_ && folderStorage_->isConnected(); }
 
 void AppState::setConflictPicker(ConflictPicker picker, const void *owner)
 {

@@ -46,6 +46,8 @@ class SyncManager;
 class CloudAccounts;
 class GoogleDriveStorage;
 class YandexDiskStorage;
+class LocalFolderStorage;
+class MediaCleaner;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -101,9 +103,25 @@ public:
 
     void notifyListeners() { Q_EMIT changed(); }
 
-    // Sync. The engine walks the connected clouds: Google Drive, Yandex Disk, then a folder
-    // storage over the directory named by the build setting "sync_folder" when one is set.
+    // Sync. The engine walks the sync targets in a fixed order: the clouds, then the folder on
+    // this computer when one is chosen.
     SyncManager &sync() const;
+    // The sync targets in the order every walk over them follows (Google Drive, Yandex Disk,
+    // then the folder on this computer), connected or not.
+    std::vector<CloudStorage *> clouds() const;
+
+    // The folder on this computer kept in step with the library (a Nextcloud, Syncthing or
+    // network-drive folder): its path, "" when none is chosen. Stored in the preference
+    // "sync_folder"; the build setting of the same name is read once, when the preference was
+    // never written.
+    const QString &syncFolder() const { return syncFolder_; }
+    // A folder is chosen and present (an unmounted drive is not).
+    bool syncFolderConnected() const;
+    // Chooses the folder: it must exist and lie outside the library (and the library outside
+    // it). Fails without changing anything otherwise. Replaces a folder chosen before.
+    QCoro::Task<void> connectSyncFolder(QString directory);
+    // Stops syncing with the folder; its files stay where they are.
+    void disconnectSyncFolder();
     CloudAccounts &cloudAccounts() const;
     GoogleDriveStorage &googleDrive() const;
     YandexDiskStorage &yandexDisk() const;
@@ -238,8 +256,30 @@ public:
         QString error;
     };
     QCoro::Task<std::vector<ImportResult>> importMarkdownFiles(QStringList paths, std::optional<QString> folderId);
-    // Rescans the library on the worker, without the sync lock (the profile's command).
-    QCoro::Task<RescanReport> rescanLibrary();
+    // Rescans the library on the worker, under the sync lock (the profile's command); what it
+    // could not read lands in unreadableFiles().
+    QCoro::Task<void> rescanLibrary();
+
+    // Storage. The number of regular files anywhere below the library directory (hidden
+    // folders, databases and trash included, links not followed) and their total size in
+    // bytes; (0, 0) when the directory is missing. A folder that cannot be listed fails.
+    QCoro::Task<std::pair<int64_t, int64_t>> libraryStats();
+    // Deletes the local copy of every live attachment of every live note that a connected
+    // cloud holds, then notifies; answers the bytes freed. A file no cloud holds stays.
+    QCoro::Task<int64_t> clearMediaCache();
+    // Fetches the note's attachment files that are missing locally from the first connected
+    // cloud that has them, and marks every live attachment of the note as used now; answers
+    // how many files were fetched. Failing clouds and files are passed over.
+    QCoro::Task<int> ensureAttachmentsLocal(Note note);
+    // Copies the attachment file beside the note to every connected cloud; failing clouds
+    // are passed over. Callers start it without waiting.
+    QCoro::Task<void> uploadAttachmentToClouds(Note note, QString fileName);
+    // Merges the history log with the copy on the first connected cloud (the history screen's
+    // pull to refresh).
+    QCoro::Task<void> mergeHistoryWithCloud();
+    // The media eviction of the launch: deletes local attachment copies a cloud holds whose
+    // note was not opened for mediaThresholdDays days; answers how many went.
+    QCoro::Task<int> evictOldMedia();
 
     // Files and directories of the library that the last rescan could not read, each as
     // "path: reason". Screens show them as a notice; empty when all were read.
@@ -266,6 +306,12 @@ private:
     // The launch sync waits until someone can answer a conflict: it starts once a conflict
     // picker is registered (at once when one already is).
     void startLaunchSyncWhenAsked();
+    // Reads the chosen sync folder (moving the build setting into the preferences once) and
+    // makes its storage.
+    void readSyncFolder();
+    void useSyncFolder(const QString &directory);
+    // Hands the current targets to the engine.
+    void updateSyncTargets();
     // Runs task to its end, errors dropped, counted in backgroundWork_ so the destructor can
     // let it finish before the storages it uses go.
     QCoro::Task<void> inBackground(QCoro::Task<void> task);
@@ -277,7 +323,12 @@ private:
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;
     std::unique_ptr<CloudAccounts> cloudAccounts_;
-    std::unique_ptr<CloudStorage> folderStorage_;
+    std::unique_ptr<LocalFolderStorage> folderStorage_;
+    // Folder storages replaced or disconnected: a pass or a push that started with one may
+    // still hold it, so they live as long as this object.
+    std::vector<std::unique_ptr<LocalFolderStorage>> retiredFolders_;
+    QString syncFolder_;
+    std::unique_ptr<MediaCleaner> mediaCleaner_;
     std::unique_ptr<SyncManager> sync_;
     ConflictPicker conflictPicker_;
     std::function<bool(const QUrl &)> browserOpener_;

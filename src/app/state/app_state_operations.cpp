@@ -52,13 +52,13 @@ QCoro::Task<std::vector<Note>> AppState::searchNotes(QString query)
 
 QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> AppState::syncStatusIndex()
 {
-    // Google Drive first, then Yandex Disk: a later cloud overwrites an earlier one's entry.
-    QStringList clouds;
-    if (googleConnected())
-        clouds << QStringLiteral("google-drive");
-    if (yandexConnected())
-        clouds << QStringLiteral("yandex-disk");
-    auto [files, dirList] = SyncStateStore(db().open()).statusIndex(clouds);
+    // In the targets' order (Google Drive, Yandex Disk, the folder on this computer): a later
+    // one overwrites an earlier one's entry.
+    QStringList ids;
+    for (CloudStorage *cloud : clouds())
+        if (cloud->isConnected())
+            ids << cloud->id();
+    auto [files, dirList] = SyncStateStore(db().open()).statusIndex(ids);
     co_return std::make_pair(std::move(files), QSet<QString>(dirList.begin(), dirList.end()));
 }
 
@@ -263,12 +263,11 @@ QCoro::Task<std::vector<AppState::ImportResult>> AppState::importMarkdownFiles(Q
     co_return results;
 }
 
-QCoro::Task<RescanReport> AppState::rescanLibrary()
+QCoro::Task<void> AppState::rescanLibrary()
 {
-    auto job = worker().run([](LibraryServices &s) { return s.storage.rescan(); });
-    RescanReport report = co_await std::move(job);
+    auto rescanning = onWorkerLocked(*this, [](LibraryServices &s) { return s.storage.rescan(); });
+    const RescanReport report = co_await std::move(rescanning);
     noteRescan(report);
-    co_return report;
 }
 
 } // namespace quillon

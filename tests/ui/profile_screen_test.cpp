@@ -1,0 +1,329 @@
+// The profile screen over a launched application state: every row acts on the state (swatch →
+// theme seed, slider → whole days of the threshold, period → the engine's timer, switch → open
+// in edit), the folder target is chosen, asked about and dropped, the storage figures arrive,
+// the version waits for the package information, the media cache row follows the targets, and
+// the sync, trash and licences rows open their pages. Renders in both appearances, at two
+// sizes and in Arabic (written to QUILLON_SHOTS_DIR when set).
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "l10n/app_localizations.h"
+#include "screens/licenses_screen.h"
+#include "screens/profile_screen.h"
+#include "screens/sync_screen.h"
+#include "screens/trash_screen.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+#include "support/temp_home.h"
+#include "sync/sync_manager.h"
+#include "theme/material_theme.h"
+#include "widgets/conflict_dialog.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/snackbar.h"
+
+using namespace quillon;
+
+namespace {
+
+QImage render(QWidget &w, const QString &name)
+{
+    QTest::qWait(30);
+    const QImage img = w.grab().toImage();
+    const QString dir = qEnvironmentVariable("QUILLON_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    return img;
+}
+
+class ProfileScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        state = new AppState;
+        test::run(state->bootstrap());
+    }
+    static void TearDownTestSuite()
+    {
+        delete state;
+        state = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(state->bootError()) << state->bootError()->toStdString();
+        if (!state->syncFolder().isEmpty())
+            state->disconnectSyncFolder();
+    }
+
+    // The screen as the shell shows it: the root of a navigation stack.
+    ProfileScreen *open()
+    {
+        stack = std::make_unique<NavigationStack>(new ProfileScreen(*state));
+        stack->resize(800, 700);
+        stack->show();
+        auto *screen = static_cast<ProfileScreen *>(stack->root());
+        if (!screen->storage()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value(); }, 10000));
+        }
+        return screen;
+    }
+
+    static inline AppState *state = nullptr;
+    std::unique_ptr<NavigationStack> stack;
+    QTemporaryDir dir;
+};
+
+TEST_F(ProfileScreenTest, RowsChangeTheSettingsThroughTheState)
+{
+    ProfileScreen *screen = open();
+
+    // Swatches: the current one is the stored seed; a pick changes the seed.
+    EXPECT_EQ(screen->swatches()->current(), state->themeSeedArgb());
+    const uint32_t teal = ProfileScreen::kSwatches[2];
+    QTest::mouseClick(screen->swatches(), Qt::LeftButton, {}, screen->swatches()->swatchRect(2).center());
+    EXPECT_EQ(state->themeSeedArgb(), teal);
+    EXPECT_EQ(screen->swatches()->current(), teal);
+    EXPECT_EQ(state->prefs()->getInt(QStringLiteral("theme_seed")), int64_t(teal));
+
+    // The slider stores whole days, about a week a step.
+    struct Step {
+        int step, days;
+    };
+    for (const Step &s : {Step{0, 7}, Step{1, 14}, Step{2, 21}, Step{8, 63}, Step{51, 365}}) {
+        screen->thresholdSlider()->setValue(s.step);
+        EXPECT_EQ(state->mediaThresholdDays(), s.days) << s.step;
+        EXPECT_EQ(state->prefs()->getInt(QStringLiteral("media_threshold_days")), s.days);
+        EXPECT_EQ(ProfileScreen::stepForThreshold(s.days), s.step);
+    }
+    EXPECT_EQ(ProfileScreen::stepForThreshold(60), 8) << "the default sits on the nearest step";
+    state->setMediaThresholdDays(60);
+    EXPECT_EQ(screen->thresholdSlider()->value(), 8);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("thresholdValue"))->text(), QStringLiteral("60"));
+
+    // The period: off stops the timer, 15 restarts it with 15 minutes.
+    QComboBox *box = screen->intervalBox();
+    ASSERT_EQ(box->count(), 5);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(box->itemText(2), QStringLiteral("Every 15 min"));
+    EXPECT_EQ(box->currentData().toInt(), 30);
+    box->setCurrentIndex(0);
+    Q_EMIT box->activated(0);
+    EXPECT_EQ(state->syncIntervalMinutes(), 0);
+    EXPECT_FALSE(state->sync().timerActive());
+    box->setCurrentIndex(2);
+    Q_EMIT box->activated(2);
+    EXPECT_TRUE(state->sync().timerActive());
+    EXPECT_EQ(state->sync().interval(), std::chrono::minutes(15));
+    // A value set elsewhere shows too.
+    state->setSyncIntervalMinutes(60);
+    EXPECT_EQ(box->currentData().toInt(), 60);
+
+    // The switch, and the row around it.
+    const bool before = state->openInEdit();
+    EXPECT_EQ(screen->openInEditSwitch()->isChecked(), before);
+    QTest::mouseClick(screen->openInEditSwitch(), Qt::LeftButton);
+    EXPECT_EQ(state->openInEdit(), !before);
+    screen->row(QStringLiteral("openInEditRow"))->activate();
+    EXPECT_EQ(state->openInEdit(), before);
+    EXPECT_EQ(screen->openInEditSwitch()->isChecked(), before);
+
+    state->setThemeSeed(AppState::kDefaultThemeSeed);
+    state->setSyncIntervalMinutes(30);
+}
+
+TEST_F(ProfileScreenTest, VersionStorageAndLastSync)
+{
+    auto *screen = new ProfileScreen(*state);
+    EXPECT_EQ(screen->versionText(), QStringLiteral("…")) << "until the package information is read";
+    EXPECT_EQ(screen->storageText(), QStringLiteral("…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value() && screen->versionText() != QStringLiteral("…"); }, 10000));
+    EXPECT_TRUE(screen->versionText().contains(QStringLiteral("+"))) << screen->versionText().toStdString();
+    EXPECT_TRUE(screen->versionText().contains(QStringLiteral(" (prod, "))) << screen->versionText().toStdString();
+    EXPECT_TRUE(screen->row(QStringLiteral("versionRow"))->title().endsWith(screen->versionText()));
+    EXPECT_GT(screen->storage()->first, 0);
+    EXPECT_TRUE(screen->storageText().contains(QStringLiteral(" files · "))) << screen->storageText().toStdString();
+
+    EXPECT_EQ(ProfileScreen::formatTs(std::nullopt, QStringLiteral("Never")), QStringLiteral("Never"));
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6), Qt::LocalTime);
+    EXPECT_EQ(ProfileScreen::formatTs(when.toMSecsSinceEpoch(), {}), QStringLiteral("2026-03-04 05:06"));
+    test::run(state->manualSync());
+    EXPECT_EQ(screen->row(QStringLiteral("syncNowRow"))->subtitle(),
+              QStringLiteral("Last sync: ") + ProfileScreen::formatTs(state->lastSyncAt(), {}));
+    delete screen;
+}
+
+TEST_F(ProfileScreenTest, TheFolderTargetIsChosenMergedAndDropped)
+{
+    ProfileScreen *screen = open();
+    CloudCard *card = screen->card(QStringLiteral("local-folder"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->name(), QStringLiteral("Folder on this computer"));
+    EXPECT_EQ(card->statusText(), QStringLiteral("\u2014"));
+    EXPECT_EQ(card->detailText(), QStringLiteral("A Nextcloud, Syncthing or network-drive folder"));
+    EXPECT_FALSE(screen->row(QStringLiteral("clearCacheRow"))->isEnabled()) << "no target holds a file";
+
+    // Cancelled dialog: nothing happens.
+    screen->setFolderChooser([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    test::run(screen->handleFolder());
+    EXPECT_TRUE(state->syncFolder().isEmpty());
+
+    // A refused folder (inside the library) says why and stores nothing.
+    const QString inside = state->libraryRoot() + QStringLiteral("/Inside");
+    QDir().mkpath(inside);
+    screen->setFolderChooser([inside]() -> QCoro::Task<std::optional<QString>> { co_return inside; });
+    test::run(screen->handleFolder());
+    EXPECT_TRUE(state->syncFolder().isEmpty());
+    ASSERT_NE(Snackbar::current(screen), nullptr);
+
+    // Chosen, merge declined: connected, nothing synced.
+    const QString folder = dir.path() + QStringLiteral("/Nextcloud/Notes");
+    QDir().mkpath(folder);
+    int asked = 0;
+    screen->setFolderChooser([folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; });
+    screen->setMergeAsker([&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    const auto lastSync = state->lastSyncAt();
+    test::run(screen->handleFolder());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(state->syncFolder(), folder);
+    EXPECT_EQ(state->lastSyncAt(), lastSync) << "declining the merge leaves it unsynced";
+    EXPECT_EQ(card->statusText(), QStringLiteral("OK"));
+    EXPECT_EQ(card->detailText(), QDir::toNativeSeparators(folder));
+    EXPECT_EQ(card->button()->text(), QStringLiteral("Disconnect"));
+    EXPECT_TRUE(screen->row(QStringLiteral("clearCacheRow"))->isEnabled());
+
+    // The folder goes away (an unmounted drive): the card says so.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    state->notifyListeners();
+    EXPECT_EQ(card->statusText(), QStringLiteral("Folder not found"));
+    EXPECT_FALSE(screen->row(QStringLiteral("clearCacheRow"))->isEnabled());
+    QDir().mkpath(folder);
+
+    // Disconnect, then connect again and accept the merge: the library goes to the folder.
+    test::run(screen->handleFolder());
+    EXPECT_TRUE(state->syncFolder().isEmpty());
+    EXPECT_EQ(card->statusText(), QStringLiteral("\u2014"));
+    test::run(state->createNote(std::nullopt));
+    screen->setMergeAsker([]() -> QCoro::Task<bool> { co_return true; });
+    test::run(screen->handleFolder());
+    EXPECT_FALSE(QDir(folder).entryList({QStringLiteral("*.md")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(state->lastSyncAt().has_value());
+    state->disconnectSyncFolder();
+}
+
+TEST_F(ProfileScreenTest, RowsOpenTheSyncTrashAndLicencePages)
+{
+    ProfileScreen *screen = open();
+    struct Case {
+        const char *row;
+        std::function<bool(QWidget *)> isPage;
+    };
+    const Case cases[] = {
+        {"syncScreenRow", [](QWidget *w) { return qobject_cast<SyncScreen *>(w) != nullptr; }},
+        {"trashRow", [](QWidget *w) { return qobject_cast<TrashScreen *>(w) != nullptr; }},
+        {"licensesRow", [](QWidget *w) { return qobject_cast<LicensesScreen *>(w) != nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SettingRow *row = screen->row(QString::fromLatin1(c.row));
+        ASSERT_NE(row, nullptr) << c.row;
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_EQ(stack->depth(), 2) << c.row;
+        EXPECT_TRUE(c.isPage(stack->top())) << c.row;
+        stack->pop();
+    }
+    EXPECT_EQ(screen->row(QStringLiteral("updateRow")), nullptr) << "absent until the application can update";
+    EXPECT_GE(LicensesScreen::libraries().size(), 8u);
+}
+
+TEST_F(ProfileScreenTest, RescanAndSyncReportThroughTransientMessages)
+{
+    ProfileScreen *screen = open();
+    test::run(screen->rescan());
+    Snackbar *bar = Snackbar::current(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->findChild<QLabel *>()->text().contains(QStringLiteral("Rescan")));
+}
+
+class ProfileLook : public ::testing::TestWithParam<ColorScheme::Brightness> {};
+
+TEST_P(ProfileLook, LightDarkSizesAndArabic)
+{
+    const bool dark = GetParam() == ColorScheme::Brightness::dark;
+    MaterialTheme theme(0xFF4C7DF0);
+    theme.setBrightness(GetParam());
+    theme.finishAnimation();
+    AppState state;
+    test::run(state.bootstrap());
+    for (const char *code : dark ? std::vector<const char *>{"en"} : std::vector<const char *>{"en", "ar", "de"}) {
+        AppL10n::install(QString::fromLatin1(code));
+        for (QSize size : {QSize(1280, 800), QSize(800, 700)}) {
+            NavigationStack stack(new ProfileScreen(state));
+            stack.resize(size);
+            stack.show();
+            auto *screen = static_cast<ProfileScreen *>(stack.root());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value(); }, 10000));
+            QTest::qWait(20);
+            const QImage top = render(stack, QStringLiteral("profile-%1-%2x%3-%4")
+                                                 .arg(QLatin1String(code))
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(dark ? "dark" : "light"));
+            EXPECT_EQ(top.pixelColor(size.width() / 2, 8), MaterialTheme::scheme().surface);
+            // Every row fits the width: nothing is cut at the sides.
+            for (SettingRow *row : screen->findChildren<SettingRow *>())
+                EXPECT_LE(row->mapTo(screen, QPoint(row->width(), 0)).x(), size.width()) << row->title().toStdString();
+            screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+            render(stack, QStringLiteral("profile-%1-%2x%3-%4-end")
+                              .arg(QLatin1String(code))
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(dark ? "dark" : "light"));
+        }
+    }
+    AppL10n::install(QStringLiteral("en"));
+}
+
+// Long labels of some languages at the small window size: the conflict buttons keep their
+// whole text.
+TEST(LongLabels, ConflictButtonsFitAt800)
+{
+    MaterialTheme theme(0xFF4C7DF0);
+    for (const char *code : {"ar", "fr", "de", "es", "pt"}) {
+        AppL10n::install(QString::fromLatin1(code));
+        QWidget window;
+        window.resize(800, 700);
+        window.show();
+        ConflictDialog dialog(QStringLiteral("Trips/Packing list.md"), 1765790000000, 1765793600000,
+                              QStringLiteral("a\nb"), QStringLiteral("a\nc"), &window);
+        dialog.show();
+        QTest::qWait(20);
+        render(dialog, QStringLiteral("conflict-%1").arg(QLatin1String(code)));
+        // The dialog may grow past a small window (it is a window of its own); its buttons
+        // never cut their text.
+        for (QPushButton *b : {dialog.localButton(), dialog.remoteButton()}) {
+            const QFontMetrics fm(b->font());
+            EXPECT_GE(b->width(), fm.horizontalAdvance(b->text())) << code << " " << b->text().toStdString();
+        }
+    }
+    AppL10n::install(QStringLiteral("en"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ProfileLook,
+                         ::testing::Values(ColorScheme::Brightness::light, ColorScheme::Brightness::dark),
+                         [](const auto &info) {
+                             return std::string(info.param == ColorScheme::Brightness::dark ? "dark" : "light");
+                         });
+
+} // namespace
