@@ -371,13 +371,9 @@ QCoro::Task<void> AppState::disconnectYandexDisk()
 QCoro::Task<void> AppState::mergeLocalIntoCloud()
 {
     try {
-        auto rescan = [this]() -> QCoro::Task<RescanReport> {
-            auto job = worker().run([](LibraryWorker::Services &s) { return s.library.rescan(); });
-            co_return co_await std::move(job);
-        };
-        auto rescanning = sync().locked(rescan);
-        const RescanReport report = co_await std::move(rescanning);
-        noteRescan(report);
+        // The rescan runs on the worker under the sync lock and records what it could not read.
+        auto rescanning = rescanLibrary();
+        co_await std::move(rescanning);
         auto syncing = manualSync();
         co_await std::move(syncing);
     } catch (...) {
