@@ -327,3 +327,25 @@ INSTANTIATE_TEST_SUITE_P(Appearances, ProfileLook,
                          });
 
 } // namespace
+
+// The Google Drive card runs the state's sign-in: without a client id it stops with the reason
+// shown, stores nothing and asks no merge. The Yandex Disk card's button acts only while
+// connected (its sign-in page is not in the application yet), so it is never a dead button.
+TEST_F(ProfileScreenTest, CloudCardsConnectThroughTheStateAndShowWhyNot)
+{
+    ProfileScreen *screen = open();
+    EXPECT_FALSE(screen->card(QStringLiteral("yandex-disk"))->button()->isEnabled());
+    EXPECT_TRUE(screen->card(QStringLiteral("google-drive"))->button()->isEnabled());
+    int asked = 0;
+    screen->setMergeAsker([&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    test::run(screen->handleGoogle());
+    EXPECT_FALSE(state->googleConnected());
+    EXPECT_EQ(asked, 0);
+    ASSERT_NE(Snackbar::current(screen), nullptr);
+    EXPECT_TRUE(Snackbar::current(screen)->message().contains(QStringLiteral("not configured")))
+        << Snackbar::current(screen)->message().toStdString();
+    EXPECT_TRUE(screen->card(QStringLiteral("google-drive"))->button()->isEnabled());
+}

@@ -1,5 +1,6 @@
 #include "screens/profile_screen.h"
 
+#include <QPushButton>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -322,6 +323,9 @@ void ProfileScreen::refresh()
 
     googleCard_->setConnected(state_.googleConnected());
     yandexCard_->setConnected(state_.yandexConnected());
+    // Connecting Yandex Disk needs its sign-in page, which the application does not have yet:
+    // the button only acts (disconnect) while connected.
+    yandexCard_->button()->setEnabled(state_.yandexConnected());
     const QString folder = state_.syncFolder();
     const bool folderChosen = !folder.isEmpty();
     folderCard_->setConnected(folderChosen);
@@ -461,12 +465,53 @@ QCoro::Task<void> ProfileScreen::clearCache()
 
 QCoro::Task<void> ProfileScreen::handleGoogle()
 {
-    // Connecting and disconnecting Google Drive run through the application state once its
-    // cloud accounts exist there; until then the card only shows the stored sign-in.
-    co_return;
+    // Connected: the button disconnects. Otherwise the browser sign-in runs, then the merge
+    // question. A failure (not configured, sign-in refused, no network) is shown.
+    QPointer<ProfileScreen> self(this);
+    const bool connected = state_.googleConnected();
+    googleCard_->setBusy(true);
+    QString error;
+    try {
+        if (connected) {
+            auto disconnecting = state_.disconnectGoogleDrive();
+            co_await std::move(disconnecting);
+        } else {
+            auto connecting = state_.connectGoogleDrive();
+            co_await std::move(connecting);
+        }
+    } catch (...) {
+        error = currentExceptionText();
+    }
+    if (!self)
+        co_return;
+    googleCard_->setBusy(false);
+    if (!error.isEmpty()) {
+        Snackbar::showMessage(this, error);
+        co_return;
+    }
+    if (!connected) {
+        auto merging = offerMerge();
+        co_await std::move(merging);
+    }
 }
 
-QCoro::Task<void> ProfileScreen::handleYandex() { co_return; }
+QCoro::Task<void> ProfileScreen::handleYandex()
+{
+    // Only disconnecting runs from here for now: the Yandex sign-in page is not part of the
+    // application yet (`quillonctl cloud connect yandex` stores a token).
+    if (!state_.yandexConnected())
+        co_return;
+    QPointer<ProfileScreen> self(this);
+    QString error;
+    try {
+        auto disconnecting = state_.disconnectYandexDisk();
+        co_await std::move(disconnecting);
+    } catch (...) {
+        error = currentExceptionText();
+    }
+    if (self && !error.isEmpty())
+        Snackbar::showMessage(this, error);
+}
 
 QCoro::Task<void> ProfileScreen::handleFolder()
 {
