@@ -1,5 +1,6 @@
 #include "main/app_entry.h"
 
+#include <QDesktopServices>
 #include <QMainWindow>
 
 #include "l10n/app_localizations.h"
@@ -20,6 +21,7 @@ AppState *startApp(QMainWindow &window)
     // in the background, so the first dictation finds an installed model without waiting.
     startDetached(Whisper::instance().warmUp(), log::task, "whisperWarmUp");
     auto *state = new AppState(AppDb::instance(), &window);
+    state->setBrowserOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     auto *app = new QuillonApp(*state, state->bootstrap(), &window);
     window.setCentralWidget(app);
     return state;

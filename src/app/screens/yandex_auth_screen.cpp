@@ -1,0 +1,126 @@
+#include "screens/yandex_auth_screen.h"
+
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <QCoro/QCoroSignal>
+
+#include "l10n/app_localizations.h"
+#include "theme/material_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/top_bar.h"
+
+namespace quillon {
+
+namespace {
+
+// Hands every navigation's target to the screen before it happens, so a token in a redirect
+// is seen even when the redirect page itself never loads.
+class SignInPage : public QWebEnginePage {
+public:
+    SignInPage(QWebEngineProfile *profile, YandexAuthScreen *screen) : QWebEnginePage(profile, screen), screen_(screen) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        screen_->check(url);
+        return !screen_->delivered();
+    }
+
+private:
+    YandexAuthScreen *screen_;
+};
+
+} // namespace
+
+YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent)
+    : QWidget(parent), settings_(std::move(settings))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new TopBar(AppL10n::of().cloudYandex(), this);
+    back_ = new QToolButton(bar);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setProperty("variant", QStringLiteral("icon"));
+    back_->setAutoRaise(true);
+    back_->setIconSize(QSize(24, 24));
+    back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    back_->setToolTip(QStringLiteral("Back"));
+    connect(back_, &QToolButton::clicked, this, [this] { finish(QString()); });
+    // The back arrow leads the bar.
+    if (auto *barLayout = bar->layout())
+        if (auto *box = qobject_cast<QBoxLayout *>(barLayout))
+            box->insertWidget(0, back_);
+    layout->addWidget(bar);
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+
+    if (!settings_.configured()) {
+        auto *message = new QLabel(YandexOAuthSettings::notConfiguredText(), this);
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignCenter);
+        message->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(message, 1);
+        applyTheme();
+        return;
+    }
+    auto *profile = new QWebEngineProfile(this); // off the record: no cookies kept on disk
+    view_ = new QWebEngineView(this);
+    auto *page = new SignInPage(profile, this);
+    view_->setPage(page);
+    connect(page, &QWebEnginePage::urlChanged, this, &YandexAuthScreen::check);
+    connect(page, &QWebEnginePage::loadStarted, this, [this, page] { check(page->requestedUrl()); });
+    layout->addWidget(view_, 1);
+    applyTheme();
+    view_->load(settings_.authorizationUrl());
+}
+
+void YandexAuthScreen::check(const QUrl &url)
+{
+    if (delivered_ || done_)
+        return;
+    const std::optional<QString> token = settings_.tokenFrom(url);
+    if (!token)
+        return;
+    delivered_ = true;
+    finish(*token);
+}
+
+void YandexAuthScreen::finish(const QString &token)
+{
+    if (done_)
+        return;
+    done_ = true;
+    token_ = token;
+    if (view_)
+        view_->page()->triggerAction(QWebEnginePage::Stop);
+    Q_EMIT finished(token);
+}
+
+QCoro::Task<std::optional<QString>> YandexAuthScreen::result()
+{
+    if (!done_)
+        co_await qCoro(this, &YandexAuthScreen::finished);
+    co_return token_.isEmpty() ? std::nullopt : std::optional<QString>(token_);
+}
+
+void YandexAuthScreen::applyTheme()
+{
+    back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurface));
+}
+
+bool YandexAuthScreen::event(QEvent *e)
+{
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        applyTheme();
+    return QWidget::event(e);
+}
+
+} // namespace quillon

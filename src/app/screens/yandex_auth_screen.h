@@ -1,0 +1,52 @@
+#pragma once
+// The Yandex sign-in: Yandex's consent page in an embedded web view. Yandex sends the view to
+// the registered redirect address with the access token in the fragment; the screen takes the
+// token from there (and only from there) and closes with it. The back arrow closes it without
+// one. The page runs in a private profile: nothing it stores outlives the screen.
+#include <QUrl>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+#include "sync/yandex_disk_auth.h"
+
+class QWebEngineView;
+class QToolButton;
+
+namespace quillon {
+
+class YandexAuthScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit YandexAuthScreen(YandexOAuthSettings settings = YandexOAuthSettings::fromConfig(),
+                              QWidget *parent = nullptr);
+
+    // Looks at an address the view reached; delivers its token once, when it has one and it is
+    // on the redirect address.
+    void check(const QUrl &url);
+    bool delivered() const { return delivered_; }
+    QWebEngineView *view() const { return view_; }
+
+    // Waits until the screen is done: the token, or none after the back arrow.
+    QCoro::Task<std::optional<QString>> result();
+
+Q_SIGNALS:
+    // Emitted once: the token, or an empty text when the user went back.
+    void finished(const QString &token);
+
+private:
+    void finish(const QString &token);
+    void applyTheme();
+    bool event(QEvent *e) override;
+
+    YandexOAuthSettings settings_;
+    QWebEngineView *view_ = nullptr;
+    QToolButton *back_ = nullptr;
+    bool delivered_ = false;
+    bool done_ = false;
+    QString token_;
+};
+
+} // namespace quillon
