@@ -69,6 +69,8 @@ void measure(const char *name, int notes, test::FakeHttpServer &server, std::uni
             co_return ConflictDecision{ConflictChoice::useLocal, false};
         },
         {cloud.get()});
+    // Connecting makes the root folder; the passes start from there.
+    test::run(cloud->ensureRootFolder());
     const Figures first = pass(sync, server);
     const Figures again = pass(sync, server);
     std::fprintf(figures, "%-13s %5d notes %4d folders | first pass: %6lld ms %6d requests (%d listings) | unchanged pass: "
