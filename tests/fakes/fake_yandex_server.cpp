@@ -143,7 +143,8 @@ FakeResponse FakeYandexServer::handle(const FakeRequest &r)
         if (r.param(QStringLiteral("client_id")) != QLatin1String(kClientId) ||
             r.param(QStringLiteral("response_type")) != QLatin1String("token"))
             return {400, "<html><body>invalid client</body></html>", "text/html; charset=utf-8", {}};
-        tokens_.insert(nextToken_);
+        if (acceptAuthorizeTokens_)
+            tokens_.insert(nextToken_);
         const QByteArray location = (baseUrl() + QStringLiteral("/verification_code#access_token=") + nextToken_ +
                                      QStringLiteral("&token_type=bearer&expires_in=31536000"))
                                         .toUtf8();

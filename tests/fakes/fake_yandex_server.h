@@ -32,6 +32,9 @@ public:
     QString issueToken();
     // The token the authorize page hands out next (the scripted sign-in's result).
     const QString &nextAuthorizeToken() const { return nextToken_; }
+    // Whether the API accepts the tokens the authorize page hands out (a sign-in whose token
+    // the service then rejects, when false).
+    void setAuthorizeTokensAccepted(bool accepted) { acceptAuthorizeTokens_ = accepted; }
 
     // Paths are full disk paths without the "disk:" scheme: "/Quillon/a/b.md".
     const QMap<QString, Resource> &resources() const { return resources_; }
@@ -61,6 +64,7 @@ private:
     QHash<QString, QString> downloads_; // address id → path
     QHash<QString, QString> uploads_;
     QString nextToken_;
+    bool acceptAuthorizeTokens_ = true;
     qint64 counter_ = 0;
 };
 

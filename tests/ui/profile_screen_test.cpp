@@ -329,12 +329,12 @@ INSTANTIATE_TEST_SUITE_P(Appearances, ProfileLook,
 } // namespace
 
 // The Google Drive card runs the state's sign-in: without a client id it stops with the reason
-// shown, stores nothing and asks no merge. The Yandex Disk card's button acts only while
-// connected (its sign-in page is not in the application yet), so it is never a dead button.
+// shown, stores nothing and asks no merge. (The Yandex Disk card's sign-in runs a web view: its
+// test is in yandex_auth_screen_web_test.)
 TEST_F(ProfileScreenTest, CloudCardsConnectThroughTheStateAndShowWhyNot)
 {
     ProfileScreen *screen = open();
-    EXPECT_FALSE(screen->card(QStringLiteral("yandex-disk"))->button()->isEnabled());
+    EXPECT_TRUE(screen->card(QStringLiteral("yandex-disk"))->button()->isEnabled());
     EXPECT_TRUE(screen->card(QStringLiteral("google-drive"))->button()->isEnabled());
     int asked = 0;
     screen->setMergeAsker([&asked]() -> QCoro::Task<bool> {

@@ -1,7 +1,13 @@
 // The Yandex sign-in screen in Qt WebEngine: the consent page (the fake's authorize address)
 // redirects to the registered callback with the token in the fragment, and the screen closes
 // with it; a token offered by any other address is ignored; the back arrow closes with none.
+// The profile's Yandex Disk card runs that screen: a token the service rejects is shown and
+// leaves nothing stored; an accepted one connects, asks the merge question and uploads.
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -9,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_yandex_server.h"
+#include "screens/profile_screen.h"
 #include "screens/yandex_auth_screen.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
 #include "support/temp_home.h"
+#include "widgets/navigation_stack.h"
+#include "widgets/snackbar.h"
 
 using namespace quillon;
 
@@ -36,7 +47,7 @@ TEST_F(YandexAuthScreenTest, TheRedirectDeliversTheTokenOnce)
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tokens.isEmpty(); }, 30000));
     EXPECT_EQ(tokens, QStringList{fake.nextAuthorizeToken()});
-    EXPECT_EQ(test::run(screen.result()), std::optional<QString>(fake.nextAuthorizeToken()));
+    EXPECT_EQ(test::run(YandexAuthScreen::result(&screen)), std::optional<QString>(fake.nextAuthorizeToken()));
     EXPECT_EQ(fake.count("GET", QStringLiteral("/authorize")), 1);
     const test::FakeRequest &authorize = fake.requests().first();
     EXPECT_EQ(authorize.param(QStringLiteral("response_type")), QStringLiteral("token"));
@@ -60,7 +71,7 @@ TEST_F(YandexAuthScreenTest, ATokenFromAnotherAddressIsIgnoredAndBackClosesWithN
     EXPECT_TRUE(tokens.isEmpty());
     screen.findChild<QToolButton *>(QStringLiteral("backButton"))->click();
     EXPECT_EQ(tokens, QStringList{QString()});
-    EXPECT_EQ(test::run(screen.result()), std::nullopt);
+    EXPECT_EQ(test::run(YandexAuthScreen::result(&screen)), std::nullopt);
 }
 
 TEST_F(YandexAuthScreenTest, WithoutAClientIdTheScreenSaysHowToConfigureIt)
@@ -74,6 +85,72 @@ TEST_F(YandexAuthScreenTest, WithoutAClientIdTheScreenSaysHowToConfigureIt)
         found = found || label->text().contains(QStringLiteral("yandex_client_id"));
     EXPECT_TRUE(found);
     EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(YandexAuthScreenTest, TheProfileCardSignsInThroughTheScreen)
+{
+    fake.exportSettings();
+    QTemporaryDir dir;
+    const QString service = QStringLiteral("quillon-test-") + QFileInfo(dir.path()).fileName();
+    qputenv("QUILLON_KEYCHAIN_SERVICE", service.toUtf8());
+    auto stored = [&service] {
+        CredentialStore store(nullptr, service);
+        return test::run(store.read(QStringLiteral("yandex_disk_token")));
+    };
+    AppState state;
+    test::run(state.bootstrap());
+    ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
+    const Note note = test::run(state.createNote(std::nullopt));
+
+    NavigationStack stack(new ProfileScreen(state));
+    stack.resize(800, 700);
+    stack.show();
+    auto *profile = static_cast<ProfileScreen *>(stack.root());
+    int asked = 0;
+    profile->setMergeAsker([&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    });
+    QPushButton *button = profile->card(QStringLiteral("yandex-disk"))->button();
+    ASSERT_TRUE(button->isEnabled());
+
+    // The service rejects the token the sign-in brought: the reason is shown, nothing stored,
+    // no merge asked, and the sign-in screen is gone again.
+    fake.setAuthorizeTokensAccepted(false);
+    bool signInShown = false;
+    QObject::connect(&stack, &QStackedWidget::currentChanged, [&] {
+        signInShown = signInShown || qobject_cast<YandexAuthScreen *>(stack.top()) != nullptr;
+    });
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snackbar::current(profile) != nullptr; }, 30000));
+    EXPECT_TRUE(signInShown);
+    EXPECT_EQ(stack.depth(), 1);
+    EXPECT_TRUE(Snackbar::current(profile)->message().contains(QStringLiteral("Yandex.Disk list: 401")))
+        << Snackbar::current(profile)->message().toStdString();
+    EXPECT_FALSE(Snackbar::current(profile)->message().contains(fake.nextAuthorizeToken()));
+    EXPECT_FALSE(state.yandexConnected());
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(button->isEnabled());
+
+    // Accepted: connected, stored, the merge question, and the library goes up.
+    fake.setAuthorizeTokensAccepted(true);
+    const QString file = QFileInfo(note.filePath).fileName();
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.exists(QStringLiteral("/Quillon/") + file) && !state.syncRunning(); }, 30000));
+    EXPECT_TRUE(state.yandexConnected());
+    EXPECT_EQ(stored(), std::optional<QString>(fake.nextAuthorizeToken()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stack.depth(), 1);
+    EXPECT_EQ(profile->card(QStringLiteral("yandex-disk"))->statusText(), QStringLiteral("OK"));
+
+    // The same button disconnects and forgets the token.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000));
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.yandexConnected(); }, 10000));
+    EXPECT_EQ(stored(), std::nullopt);
+    qunsetenv("QUILLON_KEYCHAIN_SERVICE");
 }
 
 } // namespace

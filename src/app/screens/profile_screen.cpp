@@ -24,6 +24,7 @@
 #include "screens/licenses_screen.h"
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
+#include "screens/yandex_auth_screen.h"
 #include "state/app_state.h"
 #include "theme/material_theme.h"
 #include "util/config.h"
@@ -323,9 +324,6 @@ void ProfileScreen::refresh()
 
     googleCard_->setConnected(state_.googleConnected());
     yandexCard_->setConnected(state_.yandexConnected());
-    // Connecting Yandex Disk needs its sign-in page, which the application does not have yet:
-    // the button only acts (disconnect) while connected.
-    yandexCard_->button()->setEnabled(state_.yandexConnected());
     const QString folder = state_.syncFolder();
     const bool folderChosen = !folder.isEmpty();
     folderCard_->setConnected(folderChosen);
@@ -497,20 +495,59 @@ QCoro::Task<void> ProfileScreen::handleGoogle()
 
 QCoro::Task<void> ProfileScreen::handleYandex()
 {
-    // Only disconnecting runs from here for now: the Yandex sign-in page is not part of the
-    // application yet (`quillonctl cloud connect yandex` stores a token).
-    if (!state_.yandexConnected())
-        co_return;
+    // Connected: the button disconnects. Otherwise Yandex's sign-in screen runs; with a token
+    // the state checks it against the service before storing it, then the merge question.
+    // Going back from the sign-in does nothing; a rejected token is shown.
     QPointer<ProfileScreen> self(this);
+    const bool connected = state_.yandexConnected();
+    yandexCard_->setBusy(true);
     QString error;
     try {
-        auto disconnecting = state_.disconnectYandexDisk();
-        co_await std::move(disconnecting);
+        if (connected) {
+            auto disconnecting = state_.disconnectYandexDisk();
+            co_await std::move(disconnecting);
+        } else {
+            auto signingIn = signInToYandex();
+            const std::optional<QString> token = co_await std::move(signingIn);
+            if (!self)
+                co_return;
+            if (!token) {
+                yandexCard_->setBusy(false);
+                co_return;
+            }
+            auto connecting = state_.connectYandexDisk(*token);
+            co_await std::move(connecting);
+        }
     } catch (...) {
         error = currentExceptionText();
     }
-    if (self && !error.isEmpty())
+    if (!self)
+        co_return;
+    yandexCard_->setBusy(false);
+    if (!error.isEmpty()) {
         Snackbar::showMessage(this, error);
+        co_return;
+    }
+    if (!connected) {
+        auto merging = offerMerge();
+        co_await std::move(merging);
+    }
+}
+
+QCoro::Task<std::optional<QString>> ProfileScreen::signInToYandex()
+{
+    auto *screen = new YandexAuthScreen;
+    QPointer<YandexAuthScreen> page(screen);
+    pushPage(screen);
+    auto waiting = YandexAuthScreen::result(page);
+    std::optional<QString> token = co_await std::move(waiting);
+    if (page) {
+        if (NavigationStack *stack = NavigationStack::of(page); stack && stack->top() == page)
+            stack->pop();
+        else if (page->isWindow())
+            page->close();
+    }
+    co_return token;
 }
 
 QCoro::Task<void> ProfileScreen::handleFolder()
@@ -554,16 +591,14 @@ QCoro::Task<void> ProfileScreen::offerMerge()
     const bool merge = co_await std::move(asking);
     if (!self || !merge)
         co_return;
-    // The library is rescanned under the sync lock, then a sync uploads it to the new target.
+    // The library is rescanned under the sync lock, then a sync uploads it to the new target;
+    // the state logs a failure.
     QString error;
     try {
-        auto rescanning = state_.rescanLibrary();
-        co_await std::move(rescanning);
-        auto syncing = state_.manualSync();
-        co_await std::move(syncing);
+        auto merging = state_.mergeLocalIntoCloud();
+        co_await std::move(merging);
     } catch (...) {
         error = currentExceptionText();
-        qCWarning(log::sync, "mergeLocalIntoCloud FAILED: %s", qUtf8Printable(error));
     }
     if (self && !error.isEmpty())
         Snackbar::showMessage(this, error);

@@ -101,6 +101,8 @@ private:
     QCoro::Task<void> offerMerge();
     QCoro::Task<std::optional<QString>> chooseFolderWithDialog();
     QCoro::Task<bool> askMergeWithDialog();
+    // The Yandex sign-in screen over this one until it is done: its token, or none.
+    QCoro::Task<std::optional<QString>> signInToYandex();
 
     AppState &state_;
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder_;

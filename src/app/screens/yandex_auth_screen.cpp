@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
@@ -37,6 +38,33 @@ private:
     YandexAuthScreen *screen_;
 };
 
+// Emits done() once: when the screen finishes or when it is destroyed first.
+class ScreenWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ScreenWatch(YandexAuthScreen *screen)
+    {
+        connect(screen, &YandexAuthScreen::finished, this, [this](const QString &token) {
+            finish(token.isEmpty() ? std::nullopt : std::optional<QString>(token));
+        });
+        connect(screen, &QObject::destroyed, this, [this] { finish(std::nullopt); });
+    }
+    bool finished = false;
+    std::optional<QString> token;
+Q_SIGNALS:
+    void done();
+
+private:
+    void finish(std::optional<QString> t)
+    {
+        if (finished)
+            return;
+        finished = true;
+        token = std::move(t);
+        Q_EMIT done();
+    }
+};
+
 } // namespace
 
 YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent)
@@ -53,7 +81,6 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
     back_->setAutoRaise(true);
     back_->setIconSize(QSize(24, 24));
     back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    back_->setToolTip(QStringLiteral("Back"));
     connect(back_, &QToolButton::clicked, this, [this] { finish(QString()); });
     // The back arrow leads the bar.
     if (auto *barLayout = bar->layout())
@@ -104,11 +131,21 @@ void YandexAuthScreen::finish(const QString &token)
     Q_EMIT finished(token);
 }
 
-QCoro::Task<std::optional<QString>> YandexAuthScreen::result()
+QCoro::Task<std::optional<QString>> YandexAuthScreen::result(QPointer<YandexAuthScreen> screen)
 {
-    if (!done_)
-        co_await qCoro(this, &YandexAuthScreen::finished);
-    co_return token_.isEmpty() ? std::nullopt : std::optional<QString>(token_);
+    if (!screen)
+        co_return std::nullopt;
+    if (screen->done_)
+        co_return screen->token_.isEmpty() ? std::nullopt : std::optional<QString>(screen->token_);
+    // The watch emits the signal that resumes this coroutine, possibly from the screen's
+    // destruction: it is deleted from the event loop, and the caller resumes only after that
+    // destruction has ended.
+    auto *watch = new ScreenWatch(screen);
+    co_await qCoro(watch, &ScreenWatch::done);
+    std::optional<QString> token = watch->token;
+    watch->deleteLater();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return token;
 }
 
 void YandexAuthScreen::applyTheme()
@@ -124,3 +161,5 @@ bool YandexAuthScreen::event(QEvent *e)
 }
 
 } // namespace quillon
+
+#include "yandex_auth_screen.moc"

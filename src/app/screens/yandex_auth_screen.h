@@ -3,6 +3,7 @@
 // the registered redirect address with the access token in the fragment; the screen takes the
 // token from there (and only from there) and closes with it. The back arrow closes it without
 // one. The page runs in a private profile: nothing it stores outlives the screen.
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -29,8 +30,9 @@ public:
     bool delivered() const { return delivered_; }
     QWebEngineView *view() const { return view_; }
 
-    // Waits until the screen is done: the token, or none after the back arrow.
-    QCoro::Task<std::optional<QString>> result();
+    // Waits until the screen is done: its token, or none after the back arrow or when the
+    // screen went away first (its window closed), so a waiting caller never hangs.
+    static QCoro::Task<std::optional<QString>> result(QPointer<YandexAuthScreen> screen);
 
 Q_SIGNALS:
     // Emitted once: the token, or an empty text when the user went back.
