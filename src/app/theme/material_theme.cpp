@@ -41,22 +41,35 @@ QString css(const QColor &c)
         .arg(QString::number(c.alphaF(), 'f', 3));
 }
 
-// Style sheets take images only from files: the check mark of a checkbox is written once per
-// colour into a directory that lives as long as the process.
-QString checkMarkFile(const QColor &color)
+// Style sheets take images only from files: each small image is written once per colour into
+// a directory that lives as long as the process. body is the SVG's content, "%1" its colour.
+QString styleImageFile(const char *name, const char *viewBox, const char *body, const QColor &color)
 {
     static QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/check-%1.svg").arg(color.name().mid(1));
+    const QString path = dir.path() + QStringLiteral("/%1-%2.svg").arg(QLatin1String(name), color.name().mid(1));
     if (!QFile::exists(path)) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
-            f.write(QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 18 18'>"
-                                   "<path d='M4 9.2l3.2 3.2L14 5.6' fill='none' stroke='%1' "
-                                   "stroke-width='2.2' stroke-linecap='round' stroke-linejoin='round'/></svg>")
-                        .arg(color.name())
+            f.write((QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='%1'>").arg(QLatin1String(viewBox)) +
+                     QString::fromLatin1(body).arg(color.name()) + QStringLiteral("</svg>"))
                         .toUtf8());
     }
     return QDir::fromNativeSeparators(path);
+}
+
+// The check mark of a checkbox.
+QString checkMarkFile(const QColor &color)
+{
+    return styleImageFile("check", "0 0 18 18",
+                          "<path d='M4 9.2l3.2 3.2L14 5.6' fill='none' stroke='%1' stroke-width='2.2' "
+                          "stroke-linecap='round' stroke-linejoin='round'/>",
+                          color);
+}
+
+// The drop-down triangle of a combo box (Material's arrow_drop_down).
+QString dropDownArrowFile(const QColor &color)
+{
+    return styleImageFile("arrow-drop-down", "0 0 24 24", "<path d='M7 10l5 5 5-5z' fill='%1'/>", color);
 }
 
 } // namespace
@@ -247,6 +260,11 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBo
 QTextBrowser, QTextEdit[variant="plain"], QPlainTextEdit[variant="plain"],
 QTextBrowser:focus, QTextEdit[variant="plain"]:focus, QPlainTextEdit[variant="plain"]:focus {
     background: %surface; border: none; padding: 0; }
+QComboBox { padding-right: 36px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px;
+    margin-right: 8px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(%arrowImage); width: 24px; height: 24px; }
+QComboBox::down-arrow:disabled { image: url(%arrowDisabledImage); }
 QComboBox QAbstractItemView { background: %surfaceContainer; border: none; padding: 4px 0;
     selection-background-color: %onSurfaceState12; selection-color: %onSurface; }
 
@@ -307,6 +325,8 @@ QProgressBar::chunk { background: %primary; border-radius: 2px; }
     sheet.replace(QStringLiteral("%onSurfaceDisabled"), onSurfaceDisabled);
     sheet.replace(QStringLiteral("%containerDisabled"), containerDisabled);
     sheet.replace(QStringLiteral("%checkImage"), checkMarkFile(s.onPrimary));
+    sheet.replace(QStringLiteral("%arrowImage"), dropDownArrowFile(s.onSurfaceVariant));
+    sheet.replace(QStringLiteral("%arrowDisabledImage"), dropDownArrowFile(blend(s.surfaceContainerHighest, s.onSurface, 0.38)));
     // Longest names first, so "%onSurfaceVariant" is not eaten by "%onSurface".
     std::vector<std::pair<QString, QString>> ordered;
     for (const auto &[name, color] : values)
