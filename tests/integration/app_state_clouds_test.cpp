@@ -175,6 +175,48 @@ TEST_F(AppStateCloudsTest, GoogleSignInIsStoredRenewedAndForgotten)
     }
 }
 
+// With both clouds connected, notes go to both, and so do attachments (each cloud holds the
+// whole library), but the history and search databases are exchanged with the first connected
+// cloud only: Yandex Disk never sees a request for them.
+TEST_F(AppStateCloudsTest, WithBothCloudsTheHistoryAndSearchGoToGoogleOnly)
+{
+    AppDb db(libPath);
+    {
+        const auto state = launch(db);
+        test::run(state->connectGoogleDrive());
+        test::run(state->connectYandexDisk(yandex.issueToken()));
+        test::run(state->cloudAccounts().flush());
+    }
+    google.clearRequests();
+    yandex.clearRequests();
+    files::writeAtomic(libPath + QStringLiteral("/outside.md"), "written outside");
+    const auto state = launch(db);
+    ASSERT_TRUE(state->googleConnected());
+    ASSERT_TRUE(state->yandexConnected());
+    EXPECT_EQ(google.files().value(google.idAt(QStringLiteral("Quillon/outside.md"))).content, QByteArray("written outside"));
+    EXPECT_EQ(yandex.content(QStringLiteral("/Quillon/outside.md")), QByteArray("written outside"));
+
+    // A change logs history and indexes the note; the next sync pushes both databases.
+    const Note note = test::run(state->createNote(std::nullopt));
+    test::run(state->saveNote(note, QStringLiteral("a pushed note")));
+    test::run(state->manualSync());
+    auto onGoogle = [&](const char *name) { return !google.idAt(QStringLiteral("Quillon/") + QLatin1String(name)).isEmpty(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onGoogle("history.db") && onGoogle("search.db"); }, 20000));
+
+    files::writeAtomic(QFileInfo(note.filePath).absolutePath() + QStringLiteral("/pic.png"), "png bytes");
+    test::run(state->uploadAttachmentToClouds(note, QStringLiteral("pic.png")));
+    EXPECT_EQ(google.files().value(google.idAt(QStringLiteral("Quillon/pic.png"))).content, QByteArray("png bytes"));
+    EXPECT_EQ(yandex.content(QStringLiteral("/Quillon/pic.png")), QByteArray("png bytes"));
+
+    EXPECT_FALSE(yandex.exists(QStringLiteral("/Quillon/history.db")));
+    EXPECT_FALSE(yandex.exists(QStringLiteral("/Quillon/search.db")));
+    for (const test::FakeRequest &r : yandex.requests()) {
+        const QString path = r.param(QStringLiteral("path"));
+        EXPECT_FALSE(path.endsWith(QLatin1String("history.db")) || path.endsWith(QLatin1String("search.db")))
+            << r.method.toStdString() << " " << path.toStdString();
+    }
+}
+
 TEST_F(AppStateCloudsTest, WithoutAGoogleClientConnectingFailsAtOnce)
 {
     qputenv("QUILLON_GOOGLE_CLIENT_ID", "");
