@@ -3,10 +3,13 @@
 // with it; a token offered by any other address is ignored; the back arrow closes with none.
 // The profile's Yandex Disk card runs that screen: a token the service rejects is shown and
 // leaves nothing stored; an accepted one connects, asks the merge question and uploads.
+// Both screens render in both appearances at both window sizes (written to QUILLON_SHOTS_DIR
+// when set).
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -20,12 +23,25 @@
 #include "state/app_state.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
+#include "theme/material_theme.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/snackbar.h"
 
 using namespace quillon;
 
 namespace {
+
+QImage render(QWidget &w, const QString &name)
+{
+    QTest::qWait(30);
+    const QImage img = w.grab().toImage();
+    const QString dir = qEnvironmentVariable("QUILLON_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    return img;
+}
 
 class YandexAuthScreenTest : public ::testing::Test {
 protected:
@@ -152,5 +168,57 @@ TEST_F(YandexAuthScreenTest, TheProfileCardSignsInThroughTheScreen)
     EXPECT_EQ(stored(), std::nullopt);
     qunsetenv("QUILLON_KEYCHAIN_SERVICE");
 }
+
+class YandexLook : public YandexAuthScreenTest,
+                   public ::testing::WithParamInterface<ColorScheme::Brightness> {};
+
+TEST_P(YandexLook, SignInScreenAndConnectedProfile)
+{
+    const bool dark = GetParam() == ColorScheme::Brightness::dark;
+    MaterialTheme theme(0xFF4C7DF0);
+    theme.setBrightness(GetParam());
+    theme.finishAnimation();
+    fake.exportSettings();
+    QTemporaryDir dir;
+    qputenv("QUILLON_KEYCHAIN_SERVICE", (QStringLiteral("quillon-test-") + QFileInfo(dir.path()).fileName()).toUtf8());
+    AppState state;
+    test::run(state.bootstrap());
+    test::run(state.connectYandexDisk(fake.issueToken()));
+    for (QSize size : {QSize(1280, 800), QSize(800, 700)}) {
+        const QString suffix = QStringLiteral("%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+        // A page that stays: the callback address without a token.
+        YandexOAuthSettings s = settings();
+        s.oauthUrl = fake.baseUrl() + QStringLiteral("/verification_code");
+        YandexAuthScreen screen(s);
+        QSignalSpy loaded(screen.view(), &QWebEngineView::loadFinished);
+        screen.resize(size);
+        screen.show();
+        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
+        QTest::qWait(200);
+        render(screen, QStringLiteral("yandex-signin-") + suffix);
+        auto *back = screen.findChild<QToolButton *>(QStringLiteral("backButton"));
+        EXPECT_LE(back->mapTo(&screen, QPoint(0, back->height())).y(), 64) << "the back arrow sits in the bar";
+        EXPECT_EQ(screen.view()->mapTo(&screen, QPoint(0, screen.view()->height())).y(), size.height());
+        EXPECT_EQ(screen.view()->width(), size.width());
+
+        NavigationStack stack(new ProfileScreen(state));
+        stack.resize(size);
+        stack.show();
+        auto *profile = static_cast<ProfileScreen *>(stack.root());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return profile->storage().has_value(); }, 10000));
+        render(stack, QStringLiteral("profile-yandex-") + suffix);
+        CloudCard *card = profile->card(QStringLiteral("yandex-disk"));
+        EXPECT_EQ(card->statusText(), QStringLiteral("OK"));
+        EXPECT_EQ(card->button()->text(), QStringLiteral("Disconnect"));
+    }
+    test::run(state.disconnectYandexDisk());
+    qunsetenv("QUILLON_KEYCHAIN_SERVICE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, YandexLook,
+                         ::testing::Values(ColorScheme::Brightness::light, ColorScheme::Brightness::dark),
+                         [](const auto &info) {
+                             return std::string(info.param == ColorScheme::Brightness::dark ? "dark" : "light");
+                         });
 
 } // namespace
