@@ -21,6 +21,7 @@
 #include "screens/profile_screen.h"
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
+#include "screens/update_screen.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
@@ -223,8 +224,10 @@ TEST_F(ProfileScreenTest, TheFolderTargetIsChosenMergedAndDropped)
     state->disconnectSyncFolder();
 }
 
-TEST_F(ProfileScreenTest, RowsOpenTheSyncTrashAndLicencePages)
+TEST_F(ProfileScreenTest, RowsOpenTheSyncTrashUpdateAndLicencePages)
 {
+    // The update screen checks at once; nothing listens on this port, so the check fails fast.
+    qputenv("QUILLON_UPDATE_SITE_URL", "http://127.0.0.1:9");
     ProfileScreen *screen = open();
     struct Case {
         const char *row;
@@ -233,6 +236,7 @@ TEST_F(ProfileScreenTest, RowsOpenTheSyncTrashAndLicencePages)
     const Case cases[] = {
         {"syncScreenRow", [](QWidget *w) { return qobject_cast<SyncScreen *>(w) != nullptr; }},
         {"trashRow", [](QWidget *w) { return qobject_cast<TrashScreen *>(w) != nullptr; }},
+        {"updateRow", [](QWidget *w) { return qobject_cast<UpdateScreen *>(w) != nullptr; }},
         {"licensesRow", [](QWidget *w) { return qobject_cast<LicensesScreen *>(w) != nullptr; }},
     };
     for (const Case &c : cases) {
@@ -243,7 +247,7 @@ TEST_F(ProfileScreenTest, RowsOpenTheSyncTrashAndLicencePages)
         EXPECT_TRUE(c.isPage(stack->top())) << c.row;
         stack->pop();
     }
-    EXPECT_EQ(screen->row(QStringLiteral("updateRow")), nullptr) << "absent until the application can update";
+    qunsetenv("QUILLON_UPDATE_SITE_URL");
     EXPECT_GE(LicensesScreen::libraries().size(), 8u);
 }
 

@@ -24,6 +24,7 @@
 #include "screens/licenses_screen.h"
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
+#include "screens/update_screen.h"
 #include "screens/yandex_auth_screen.h"
 #include "state/app_state.h"
 #include "theme/material_theme.h"
@@ -280,7 +281,10 @@ void ProfileScreen::buildUi()
     connect(trashRow, &SettingRow::clicked, this, [this] { pushPage(new TrashScreen(state_)); });
     addDivider();
     versionRow_ = addRow(new SettingRow(QStringLiteral("info"), t.profileVersion(versionText_), columnWidget), "versionRow");
-    // The update check joins here once the application can update itself.
+    auto *updateRow = addRow(new SettingRow(QStringLiteral("system_update"), t.profileCheckUpdates(), columnWidget),
+                             "updateRow");
+    updateRow->setClickable(true);
+    connect(updateRow, &SettingRow::clicked, this, [this] { pushPage(new UpdateScreen); });
     auto *licensesRow = addRow(new SettingRow(QStringLiteral("gavel"), t.profileLicenses(), columnWidget), "licensesRow");
     licensesRow->setClickable(true);
     connect(licensesRow, &SettingRow::clicked, this, [this] { pushPage(new LicensesScreen(versionText_)); });

@@ -2,9 +2,9 @@
 // The settings and account section: sync now with the time of the last sync, rescan, the sync
 // targets (Google Drive, Yandex Disk and a folder on this computer), the auto-sync period, the
 // colour theme, the edit-mode switch, the storage figures with media cache clearing and the
-// eviction threshold, the sync and trash screens, the version and the licences. Every setting
-// goes through an operation of the application state, which stores it and notifies; the screen
-// follows every notification.
+// eviction threshold, the sync and trash screens, the version, the update check and the
+// licences. Every setting goes through an operation of the application state, which stores it
+// and notifies; the screen follows every notification.
 #include <QWidget>
 
 #include <QCoro/QCoroTask>

@@ -5,6 +5,7 @@
 #include "screens/notes_list_screen.h"
 #include "screens/profile_screen.h"
 #include "widgets/conflict_dialog.h"
+#include "widgets/whats_new_dialog.h"
 
 namespace quillon {
 
@@ -23,6 +24,7 @@ SectionScreens SectionScreens::defaults()
     };
     s.profile = [](AppState &state, QWidget *parent) -> QWidget * { return new ProfileScreen(state, parent); };
     s.pickConflictVersion = &ConflictDialog::pickConflictVersion;
+    s.afterFirstFrame = [](AppState &state, QWidget *context) { maybeShowWhatsNew(state, context); };
     return s;
 }
 

@@ -26,6 +26,12 @@ QString TopBar::title() const { return title_->text(); }
 
 void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 
+void TopBar::insertLeading(QWidget *navigation)
+{
+    layout_->insertWidget(0, navigation);
+    layout_->setContentsMargins(8, 0, 16, 0);
+}
+
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
 {
     auto *line = new QFrame(parent);

@@ -17,6 +17,8 @@ public:
     QString title() const;
     // Adds a widget (usually an icon button) to the trailing side.
     void addTrailing(QWidget *action);
+    // Puts the navigation button (back) before the title, 8 px from the edge.
+    void insertLeading(QWidget *navigation);
 
 private:
     QLabel *title_;
