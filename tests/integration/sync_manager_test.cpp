@@ -636,6 +636,22 @@ TEST_F(SyncFixture, AnEditSavedWhileItsUploadIsOnTheWayIsUploadedByTheNextPass)
     EXPECT_EQ(fileKey(P), agreed(P));
 }
 
+TEST_F(SyncFixture, WhatAPassWroteIsNotReadAgainAsAnOutsideEdit)
+{
+    // A pass that downloads new and changed notes into an existing folder (no closing rescan)
+    // records each file's fingerprint: the next rescan finds nothing changed outside the app.
+    put(L(P), "old text", kT0);
+    pass();
+    library.rescan();
+    put(R(P), "new text from elsewhere", kT0 + 50);
+    put(R(QStringLiteral("other.md")), "another computer's note", kT0 + 60);
+    pass();
+    ASSERT_TRUE(notes.byFilePath(L(QStringLiteral("other.md"))));
+    const RescanReport report = library.rescan();
+    EXPECT_EQ(report.notesUpdated, 0);
+    EXPECT_EQ(report.notesAdded, 0);
+}
+
 TEST_F(SyncFixture, ASaveLandingDuringADownloadIsNotOverwritten)
 {
     put(L(P), "base", kT0);

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -16,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "data/app_db.h"
+#include "data/attachments_repo.h"
 #include "data/library_storage.h"
 #include "fakes/fake_model_server.h"
 #include "main/microphone_recorder.h"
+#include "screens/drawing_screen.h"
+#include "screens/mermaid_builder_screen.h"
 #include "screens/note_dictation.h"
 #include "screens/note_editor_screen.h"
 #include "services/voice_recorder.h"
@@ -207,6 +211,95 @@ TEST_F(DictationTest, TranscriptGoesToTheCursorInTheSourceViewAndToTheEndInTheRe
         << rendered->wysiwygDoc()->toPlainText().toStdString();
 }
 
+TEST_F(DictationTest, AttachmentsDrawingsAndDiagramsGoToTheCursorOrTheEndAndAreSaved)
+{
+    const QString picked = dir.path() + QStringLiteral("/my photo é.png");
+    {
+        QFile f(picked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG picture bytes");
+    }
+    const QString link = QStringLiteral("![my photo é.png](my%20photo%20%C3%A9.png)");
+
+    // Source view: a line of its own at the cursor; the file copied beside the note, recorded.
+    NoteEditorScreen *source = showEditor(QStringLiteral("first\nsecond"), true);
+    EXPECT_TRUE(source->attachButton()->isEnabled());
+    QTextCursor c = source->sourceField()->textCursor();
+    c.setPosition(5); // after "first"
+    source->sourceField()->setTextCursor(c);
+    test::run(source->attachPicked(picked));
+    EXPECT_EQ(fileText(source), QStringLiteral("first\n") + link + QStringLiteral("\n\nsecond"));
+    const QString noteDir = source->noteDir();
+    QFile copy(noteDir + QStringLiteral("/my photo é.png"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("\x89PNG picture bytes"));
+    auto rows = state.attachments().forNote(source->note()->id);
+    ASSERT_EQ(rows.size(), size_t(1));
+    EXPECT_EQ(rows[0].fileName, QStringLiteral("my photo é.png"));
+
+    // The same name again never replaces the first file: the second copy takes name_1.
+    test::run(source->attachPicked(picked));
+    EXPECT_TRUE(QFile::exists(noteDir + QStringLiteral("/my photo é_1.png")));
+    EXPECT_TRUE(fileText(source).contains(QStringLiteral("![my photo é_1.png](my%20photo%20%C3%A9_1.png)")));
+    EXPECT_EQ(state.attachments().forNote(source->note()->id).size(), size_t(2));
+
+    // What cannot be copied is said, and nothing is linked.
+    const QString before = fileText(source);
+    test::run(source->attachPicked(dir.path() + QStringLiteral("/gone.png")));
+    ASSERT_NE(Snackbar::current(source), nullptr);
+    EXPECT_TRUE(Snackbar::current(source)->message().contains(QStringLiteral("No such file or directory")));
+    EXPECT_EQ(fileText(source), before);
+
+    // A diagram block goes in unchanged at the cursor.
+    const QString block = QStringLiteral("\n```mermaid\nflowchart TD\n    A[Start] --> B[End]\n```\n");
+    c = source->sourceField()->textCursor();
+    c.setPosition(0);
+    source->sourceField()->setTextCursor(c);
+    source->insertDiagramText(block);
+    EXPECT_TRUE(fileText(source).startsWith(block)) << fileText(source).toStdString();
+
+    // Rendered view: appended as the last line; a drawing is written as drawing_<ms>.svg.
+    NoteEditorScreen *rendered = showEditor(QStringLiteral("# Title\n\nA paragraph."), false);
+    ASSERT_TRUE(rendered->wysiwygDoc());
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>");
+    test::run(rendered->addDrawing(svg));
+    rows = state.attachments().forNote(rendered->note()->id);
+    ASSERT_EQ(rows.size(), size_t(1));
+    const QString drawing = rows[0].fileName;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^drawing_\\d{13}\\.svg$")).match(drawing).hasMatch()) << drawing.toStdString();
+    QFile drawn(rendered->noteDir() + QLatin1Char('/') + drawing);
+    ASSERT_TRUE(drawn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(drawn.readAll()), svg);
+    QString saved = fileText(rendered);
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("# Title\n\nA paragraph.\n"))) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(QStringLiteral("\n![") + drawing + QStringLiteral("](") + drawing + QStringLiteral(")\n")))
+        << saved.toStdString();
+    rendered->insertDiagramText(block);
+    saved = fileText(rendered);
+    EXPECT_TRUE(saved.contains(QStringLiteral("```mermaid\nflowchart TD\n    A[Start] --> B[End]\n```"))) << saved.toStdString();
+
+    // The menu opens the drawing screen and the diagram builder over the editor.
+    rendered->menuAction(QStringLiteral("draw"))->trigger();
+    EXPECT_TRUE(qobject_cast<DrawingScreen *>(stack->top()));
+    stack->pop();
+    rendered->menuAction(QStringLiteral("diagram"))->trigger();
+    EXPECT_TRUE(qobject_cast<MermaidBuilderScreen *>(stack->top()));
+    stack->pop();
+
+    // A locked note takes nothing from outside the keyboard.
+    test::run(state.setNoteLocked(*rendered->note(), true));
+    auto *locked = new NoteEditorScreen(state, rendered->note()->id, {}, {});
+    stack->push(locked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked->note().has_value(); }, 2000));
+    EXPECT_FALSE(locked->attachButton()->isEnabled());
+    EXPECT_FALSE(locked->menuAction(QStringLiteral("draw"))->isEnabled());
+    EXPECT_FALSE(locked->menuAction(QStringLiteral("diagram"))->isEnabled());
+    const QString lockedText = fileText(locked);
+    test::run(locked->attachPicked(picked));
+    locked->insertDiagramText(block);
+    EXPECT_EQ(fileText(locked), lockedText);
+}
+
 TEST_F(DictationTest, WithoutAMicrophoneTheEditorSaysSoAndStaysIdle)
 {
     placeModel();
@@ -265,6 +358,7 @@ TEST_F(DictationTest, VoiceBarWhileRecordingAndAFailedTranscriptionLeavesTheNote
     ASSERT_NE(Snackbar::current(editor), nullptr);
     EXPECT_TRUE(Snackbar::current(editor)->message().startsWith(QStringLiteral("Could not transcribe\n\n")))
         << Snackbar::current(editor)->message().toStdString();
+    EXPECT_EQ(Snackbar::current(editor)->durationMs(), 8000) << "the engine's reason stays long enough to read";
     EXPECT_FALSE(QFile::exists(recording));
     EXPECT_FALSE(d->transcribing());
     EXPECT_FALSE(d->voiceBar()->isVisible());

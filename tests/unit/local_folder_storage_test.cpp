@@ -78,7 +78,13 @@ TEST_F(FolderStorageTest, ANameThatIsNotUtf8IsLeftOutAndSaidSo)
 TEST_F(FolderStorageTest, MissingItemsAndRepeatedDeletes)
 {
     EXPECT_EQ(test::run(storage.lastModified(QStringLiteral("none.md"))), std::nullopt);
-    EXPECT_TRUE(errorOf<Error>(storage.readFile(QStringLiteral("none.md"))).startsWith(QStringLiteral("Folder read: none.md")));
+    // The reason is the system's, not Qt's "Unknown error" of a file never opened.
+    EXPECT_EQ(errorOf<Error>(storage.readFile(QStringLiteral("none.md"))),
+              QStringLiteral("Folder read: none.md: No such file or directory"));
+    QDir(dir).mkpath(QStringLiteral("dir.md"));
+    const QString notAFile = errorOf<Error>(storage.readFile(QStringLiteral("dir.md")));
+    EXPECT_TRUE(notAFile.startsWith(QStringLiteral("Folder read: dir.md: "))) << notAFile.toStdString();
+    EXPECT_FALSE(notAFile.contains(QStringLiteral("Unknown error"))) << notAFile.toStdString();
     test::run(storage.writeFile(QStringLiteral("x/y.md"), "y"));
     test::run(storage.deleteFile(QStringLiteral("x")));
     test::run(storage.deleteFile(QStringLiteral("x")));

@@ -360,6 +360,50 @@ Note LibraryStorage::duplicateNote(const Note &note, AttachmentsRepo &attachment
     return copy;
 }
 
+namespace {
+
+// The directory of a note that can take an attachment: it exists and lies inside the library.
+QString attachmentDir(const Note &note, const QString &root)
+{
+    const QString dir = QFileInfo(note.filePath).absolutePath();
+    if (note.filePath.isEmpty() || (dir != root && !dir.startsWith(root + QLatin1Char('/'))))
+        throw Error(QStringLiteral("the note %1 has no place in the library").arg(note.title));
+    if (note.deletedAt)
+        throw Error(QStringLiteral("the note %1 is in the trash").arg(note.title));
+    return dir;
+}
+
+} // namespace
+
+QString LibraryStorage::attachFile(const Note &note, const QString &sourcePath, AttachmentsRepo &attachments)
+{
+    const QString dir = attachmentDir(note, libraryRoot());
+    // Only regular files: a FIFO or a device would never end.
+    const QFileInfo source(sourcePath);
+    if (!source.exists())
+        throw Error(QStringLiteral("cannot read %1: No such file or directory").arg(sourcePath));
+    if (!source.isFile())
+        throw Error(QStringLiteral("%1 is not a regular file").arg(sourcePath));
+    const QByteArray bytes = files::readAll(sourcePath);
+    const auto [base, ext] = splitExt(source.fileName());
+    const int64_t now = nowMs();
+    const QString written = writeNewFile(dir, base, ext, bytes);
+    const QString name = QFileInfo(written).fileName();
+    attachments.create(name, note.id, now);
+    return name;
+}
+
+QString LibraryStorage::addDrawing(const Note &note, const QByteArray &svg, AttachmentsRepo &attachments)
+{
+    const QString dir = attachmentDir(note, libraryRoot());
+    const int64_t now = nowMs();
+    const QString written =
+        writeNewFile(dir, QStringLiteral("drawing_") + QString::number(now), QStringLiteral(".svg"), svg);
+    const QString name = QFileInfo(written).fileName();
+    attachments.create(name, note.id, now);
+    return name;
+}
+
 Note LibraryStorage::importMarkdownFile(const QString &sourcePath, const std::optional<QString> &folderId)
 {
     // Read and check the source before anything is created or written. Only regular files:
@@ -946,6 +990,9 @@ Note LibraryStorage::adoptFile(const QString &absPath, const QByteArray &bytes)
     tags_.replaceForNote(note.id, TagsRepo::parseTags(text));
     if (!note.deletedAt)
         searchIndex_.upsert(note, text);
+    // The fingerprint of what was just written: the next rescan must not take sync's own
+    // writes for edits made outside the app.
+    recordFile(note.id, absPath, bytes);
     return note;
 }
 

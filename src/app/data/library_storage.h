@@ -82,6 +82,13 @@ public:
     QString readBody(const Note &note) const;
     // A new note with the same text that shares the source's attachment files.
     Note duplicateNote(const Note &note, AttachmentsRepo &attachments);
+    // Attachments: files beside the note that its text links to by bare name. Each is written
+    // under the first free name (name_1.ext, …): another note's file of the same name is never
+    // replaced. The row is recorded with the time of writing; answers the file name.
+    // A copy of a regular file the user picked, under its own name.
+    QString attachFile(const Note &note, const QString &sourcePath, AttachmentsRepo &attachments);
+    // A drawing as drawing_<ms since the epoch>.svg.
+    QString addDrawing(const Note &note, const QByteArray &svg, AttachmentsRepo &attachments);
     // Copies a UTF-8 Markdown file into the folder as base.md (base_1.md, …).
     Note importMarkdownFile(const QString &sourcePath, const std::optional<QString> &folderId);
 

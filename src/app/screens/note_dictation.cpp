@@ -21,6 +21,11 @@
 
 namespace quillon {
 
+namespace {
+// A failed transcription's message carries the engine's reason: it stays twice as long.
+constexpr int kFailureMessageMs = 8000;
+} // namespace
+
 NoteDictation::NoteDictation(NoteEditorScreen &editor, VoiceRecorder &recorder, Whisper &whisper)
     : QObject(&editor), editor_(editor), recorder_(recorder), whisper_(whisper)
 {
@@ -147,7 +152,8 @@ QCoro::Task<void> NoteDictation::stopAndTranscribe()
             editor_.insertTranscript(text);
     } catch (const WhisperException &e) {
         if (self && editor_.isVisible())
-            Snackbar::showMessage(&editor_, AppL10n::of().transcribeFailed() + QStringLiteral("\n\n") + e.text());
+            Snackbar::showMessage(&editor_, AppL10n::of().transcribeFailed() + QStringLiteral("\n\n") + e.text())
+                ->setDurationMs(kFailureMessageMs);
     } catch (...) {
         other = std::current_exception();
     }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -28,7 +29,9 @@
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
+#include "util/wysiwyg_markdown.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/dialog_await.h"
 #include "widgets/conflict_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/markdown_source_edit.h"
@@ -162,6 +165,15 @@ void NoteEditorScreen::buildUi()
     barLayout->addWidget(editButton_);
     dictation_ = new NoteDictation(*this, VoiceRecorder::instance(), Whisper::instance());
     barLayout->addWidget(dictation_->micButton());
+    attachButton_ = new QToolButton(bar);
+    attachButton_->setObjectName(QStringLiteral("attachButton"));
+    attachButton_->setProperty("variant", QStringLiteral("icon"));
+    attachButton_->setAutoRaise(true);
+    attachButton_->setIconSize(QSize(24, 24));
+    attachButton_->setToolTip(t.addAttachment());
+    attachButton_->setEnabled(false);
+    connect(attachButton_, &QToolButton::clicked, this, [this] { startDetached(attach(), log::task, "attach"); });
+    barLayout->addWidget(attachButton_);
     lockButton_ = new QToolButton(bar);
     lockButton_->setObjectName(QStringLiteral("lockButton"));
     lockButton_->setProperty("variant", QStringLiteral("icon"));
@@ -185,6 +197,9 @@ void NoteEditorScreen::buildUi()
         connect(a, &QAction::triggered, this, [this, c = QString::fromLatin1(command)] { runCommand(c); });
         return a;
     };
+    add(t.insertDiagram(), "diagram", "account_tree")->setEnabled(false);
+    add(t.drawTitle(), "draw", "draw")->setEnabled(false);
+    menu_->addSeparator();
     // Sharing arrives with its own feature; its entries are shown but not yet enabled.
     add(t.share() + QStringLiteral(": ") + t.sharePdf(), "pdf", "picture_as_pdf")->setEnabled(false);
     add(t.share() + QStringLiteral(": ") + t.shareMd(), "md", "share")->setEnabled(false);
@@ -312,6 +327,11 @@ void NoteEditorScreen::showNote()
                                              MaterialTheme::scheme().onSurfaceVariant));
     for (const char *c : {"duplicate", "move", "delete"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded);
+    for (const char *c : {"diagram", "draw"})
+        menuAction(QString::fromLatin1(c))->setEnabled(loaded && !locked);
+    attachButton_->setVisible(!locked);
+    attachButton_->setEnabled(loaded && !locked);
+    attachButton_->setIcon(materialIcons::icon(QStringLiteral("attach_file"), MaterialTheme::scheme().onSurfaceVariant));
     toolbar_->setVisible(!locked);
     toolbarDivider_->setVisible(!locked);
     source_->setReadOnly(locked);
@@ -881,9 +901,139 @@ void NoteEditorScreen::closeScreen()
         QWidget::close();
 }
 
+void NoteEditorScreen::pushScreen(QWidget *screen)
+{
+    if (NavigationStack *stack = NavigationStack::of(this)) {
+        stack->push(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->resize(size());
+        screen->show();
+    }
+}
+
+void NoteEditorScreen::refreshPreview()
+{
+    if (renderedView_ && !wysiwygDoc_)
+        showRendered();
+}
+
+void NoteEditorScreen::insertAttachmentLink(const QString &fileName)
+{
+    const QString link = QStringLiteral("![") + fileName + QStringLiteral("](") + wysiwyg::encodeUri(fileName) + QLatin1Char(')');
+    if (renderedView_ && wysiwygDoc_) {
+        appendToWysiwyg(link, true);
+    } else {
+        insertAtCursor(QLatin1Char('\n') + link + QLatin1Char('\n'));
+        refreshPreview();
+    }
+    save();
+}
+
+QCoro::Task<void> NoteEditorScreen::attach()
+{
+    if (!note_ || note_->locked)
+        co_return;
+    QPointer<QFileDialog> dialog = new QFileDialog(this, AppL10n::of().addAttachment());
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QPointer<NoteEditorScreen> self(this);
+    const int result = co_await awaitDialog(dialog);
+    if (!dialog)
+        co_return;
+    const QStringList picked = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || !self || picked.isEmpty())
+        co_return;
+    co_await self->attachPicked(picked.first());
+}
+
+QCoro::Task<void> NoteEditorScreen::attachPicked(QString path)
+{
+    if (!note_ || note_->locked)
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    const Note note = *note_;
+    QString fileName;
+    try {
+        auto copying = state_.attachFile(note, path);
+        fileName = co_await std::move(copying);
+    } catch (...) {
+        if (self)
+            Snackbar::showMessage(self, currentExceptionText());
+        co_return;
+    }
+    startDetached(state_.uploadAttachmentToClouds(note, fileName), log::editor, "uploadAttachmentToClouds");
+    // The note may have changed meanwhile (another note opened, locked): the file stays
+    // recorded beside the note it was attached to, and only that note's text gets the link.
+    if (!self || !self->note_ || self->note_->id != note.id || self->note_->locked)
+        co_return;
+    self->insertAttachmentLink(fileName);
+}
+
+void NoteEditorScreen::insertDrawing()
+{
+    if (!note_ || note_->locked)
+        return;
+    QPointer<NoteEditorScreen> self(this);
+    pushScreen(new DrawingScreen(std::nullopt, [self](std::optional<QString> svg) {
+        if (svg && self)
+            startDetached(self->addDrawing(*svg), log::task, "addDrawing");
+    }));
+}
+
+QCoro::Task<void> NoteEditorScreen::addDrawing(QString svg)
+{
+    if (!note_ || note_->locked)
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    const Note note = *note_;
+    QString fileName;
+    try {
+        auto writing = state_.addDrawing(note, svg);
+        fileName = co_await std::move(writing);
+    } catch (...) {
+        if (self)
+            Snackbar::showMessage(self, currentExceptionText());
+        co_return;
+    }
+    startDetached(state_.uploadAttachmentToClouds(note, fileName), log::editor, "uploadAttachmentToClouds");
+    if (!self || !self->note_ || self->note_->id != note.id || self->note_->locked)
+        co_return;
+    self->insertAttachmentLink(fileName);
+}
+
+void NoteEditorScreen::insertDiagram()
+{
+    if (!note_ || note_->locked)
+        return;
+    QPointer<NoteEditorScreen> self(this);
+    pushScreen(new MermaidBuilderScreen(std::nullopt, [self](std::optional<QString> block) {
+        if (block && self)
+            self->insertDiagramText(*block);
+    }));
+}
+
+void NoteEditorScreen::insertDiagramText(const QString &block)
+{
+    if (!note_ || note_->locked || block.isEmpty())
+        return;
+    // The builder's block begins and ends with a line feed of its own.
+    if (renderedView_ && wysiwygDoc_) {
+        appendToWysiwyg(block, false);
+    } else {
+        insertAtCursor(block);
+        refreshPreview();
+    }
+    save();
+}
+
 void NoteEditorScreen::runCommand(const QString &command)
 {
-    if (command == QLatin1String("duplicate"))
+    if (command == QLatin1String("diagram"))
+        insertDiagram();
+    else if (command == QLatin1String("draw"))
+        insertDrawing();
+    else if (command == QLatin1String("duplicate"))
         startDetached(duplicate(), log::task, "duplicate");
     else if (command == QLatin1String("move"))
         startDetached(moveToFolder(), log::task, "moveToFolder");

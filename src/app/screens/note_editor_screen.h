@@ -89,6 +89,21 @@ public:
     void appendToWysiwyg(const QString &piece, bool closingLineFeed);
     NoteDictation *dictation() const { return dictation_; }
 
+    // Insertions from outside the keyboard; each saves the note at once. The link of an
+    // attachment N is "![N](encodeURI(N))": in the source view a line of its own at the
+    // cursor, in the WYSIWYG view appended as the last line.
+    // The paper clip: picks a file with the desktop's file picker, then attachPicked.
+    QCoro::Task<void> attach();
+    // Copies the file beside the note, records it, starts its upload and links it.
+    QCoro::Task<void> attachPicked(QString path);
+    // "draw": the drawing screen; what it returns is written as drawing_<ms>.svg and linked.
+    void insertDrawing();
+    QCoro::Task<void> addDrawing(QString svg);
+    // "diagram": the diagram builder; the fenced block it returns goes in unchanged.
+    void insertDiagram();
+    void insertDiagramText(const QString &block);
+    QToolButton *attachButton() const { return attachButton_; }
+
 Q_SIGNALS:
     void loaded();
 
@@ -124,6 +139,12 @@ private:
     void showRendered();
     void editDiagram(int position, const QString &source);
     void editDrawing(int position, const QString &path);
+    // Shows a screen over this one: on the navigation stack, or as a window of its own when
+    // the editor has none (tests, a lone editor).
+    void pushScreen(QWidget *screen);
+    void insertAttachmentLink(const QString &fileName);
+    // After text went into the source: the preview shows it (the WYSIWYG view rebuilds itself).
+    void refreshPreview();
 
     AppState &state_;
     QString noteId_;
@@ -136,6 +157,7 @@ private:
     QToolButton *backButton_ = nullptr;
     QLabel *lockMark_ = nullptr;
     ElidedLabel *title_ = nullptr;
+    QToolButton *attachButton_ = nullptr;
     QToolButton *lockButton_ = nullptr;
     QToolButton *menuButton_ = nullptr;
     QMenu *menu_ = nullptr;

@@ -245,6 +245,13 @@ public:
     QCoro::Task<Note> moveNoteTo(Note note, std::optional<QString> folderId);
     // A copy of the note sharing its attachments, under the sync lock.
     QCoro::Task<Note> duplicateNote(Note note);
+    // A file the user picked, copied beside the note and recorded as its attachment, on the
+    // worker under the sync lock; answers the file name the note's text links to (the picked
+    // name, or name_1.ext when another file already has it).
+    QCoro::Task<QString> attachFile(Note note, QString sourcePath);
+    // A drawing written beside the note as drawing_<ms>.svg and recorded as its attachment, on
+    // the worker under the sync lock; answers the file name.
+    QCoro::Task<QString> addDrawing(Note note, QString svg);
     // The sync engine's lock: file operations on the library under it never overlap a sync run.
     AsyncLock &syncLock();
     // Imports Markdown files into a folder (none: the library directory) one at a time on the

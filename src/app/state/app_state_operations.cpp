@@ -79,6 +79,22 @@ QCoro::Task<Note> AppState::duplicateNote(Note note)
     co_return co_await std::move(copying);
 }
 
+QCoro::Task<QString> AppState::attachFile(Note note, QString sourcePath)
+{
+    auto copying = onWorkerLocked(*this, [note, sourcePath](LibraryServices &s) {
+        return s.storage.attachFile(note, sourcePath, s.attachments);
+    });
+    co_return co_await std::move(copying);
+}
+
+QCoro::Task<QString> AppState::addDrawing(Note note, QString svg)
+{
+    auto writing = onWorkerLocked(*this, [note, bytes = svg.toUtf8()](LibraryServices &s) {
+        return s.storage.addDrawing(note, bytes, s.attachments);
+    });
+    co_return co_await std::move(writing);
+}
+
 std::vector<Folder> AppState::childFolders(const std::optional<QString> &parentId) const
 {
     return folders().childrenOf(parentId);

@@ -122,10 +122,17 @@ QCoro::Task<QByteArray> LocalFolderStorage::readFile(QString path)
 {
     const QString abs = resolve(path, "read");
     auto work = [abs, path] {
+        // The system's own reason for each failure ("No such file or directory" for a file
+        // removed since the listing); a short read is a failure, never a shorter note.
         QFile file(abs);
-        if (!QFileInfo(abs).isFile() || !file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Folder read: %1: %2").arg(path, file.errorString()));
-        return file.readAll();
+        if (!QFileInfo(abs).isFile())
+            throw Error(QStringLiteral("Folder read: %1: not a file").arg(path));
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("Folder read: %1: %2").arg(path, file.errorString()));
+        return bytes;
     };
     auto job3 = syncworker::run(std::move(work));
     co_return co_await std::move(job3);

@@ -42,9 +42,16 @@ Snackbar *Snackbar::showMessage(QWidget *context, const QString &message, const 
     bar->place();
     bar->QWidget::show();
     bar->raise();
-    QTimer::singleShot(kDurationMs, bar, &Snackbar::dismiss);
+    bar->hideTimer_ = new QTimer(bar);
+    bar->hideTimer_->setSingleShot(true);
+    connect(bar->hideTimer_, &QTimer::timeout, bar, &Snackbar::dismiss);
+    bar->hideTimer_->start(kDurationMs);
     return bar;
 }
+
+void Snackbar::setDurationMs(int ms) { hideTimer_->start(ms); }
+
+int Snackbar::durationMs() const { return hideTimer_->interval(); }
 
 Snackbar *Snackbar::current(QWidget *context)
 {

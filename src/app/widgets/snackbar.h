@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace quillon {
 
@@ -26,6 +27,10 @@ public:
 
     QString message() const;
     void dismiss();
+    // How long the snackbar stays from now on, in ms (kDurationMs unless a caller asks for
+    // longer, e.g. a failure text people need time to read).
+    void setDurationMs(int ms);
+    int durationMs() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,6 +41,7 @@ private:
 
     QLabel *label_;
     QPushButton *actionButton_ = nullptr;
+    QTimer *hideTimer_ = nullptr;
     std::function<void()> action_;
 };
 
