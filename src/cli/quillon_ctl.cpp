@@ -942,7 +942,7 @@ QString QuillonCtl::usage()
             text += QString(33, QLatin1Char(' ')) + more + QLatin1Char('\n');
     }
     text += QStringLiteral("\n"
-                           "\"quillonctl COMMAND --help\" describes one command.\n"
+                           "\"quillonctl COMMAND --help\" describes one command; \"quillonctl --version\" prints the version.\n"
                            "IDs may be shortened to an unambiguous prefix of at least 4 characters.\n"
                            "The default library is %1.\n")
                 .arg(AppDb::defaultLibraryRoot());
@@ -952,6 +952,12 @@ QString QuillonCtl::usage()
 int QuillonCtl::run(const QStringList &args, QIODevice &in, QTextStream &out, QTextStream &err)
 {
     try {
+        if (args == QStringList{QStringLiteral("--version")}) {
+            out << "quillonctl " << config::appVersion() << " (build " << config::buildNumber() << ", revision "
+                << config::buildRevision() << ")\n";
+            out.flush();
+            return 0;
+        }
         QString help;
         const std::optional<Options> o = parse(args, help);
         if (!o) {

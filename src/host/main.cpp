@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("quillon"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon"));
     QApplication::setApplicationVersion(quillon::config::appVersion());
-    QApplication::setDesktopFileName(QStringLiteral("quillon"));
+    // Wayland compositors match the window to the installed desktop entry by this id.
+    QApplication::setDesktopFileName(QStringLiteral("app.quillon.Quillon"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     MainWindow window;
