@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
@@ -66,6 +67,10 @@ int main(int argc, char *argv[])
     // Wayland compositors match the window to the installed desktop entry by this id.
     QApplication::setDesktopFileName(QStringLiteral("app.quillon.Quillon"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // The installed theme icon when there is one (the package puts it in hicolor), else the
+    // application's own picture: X11 task bars take the icon from the window.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.quillon.Quillon"), QIcon(QStringLiteral(":/assets/icon_1024.png"))));
 
     MainWindow window;
     quillon::startApp(window);
