@@ -236,6 +236,7 @@ TEST_F(DownloadTest, FailuresStopBeforeOpeningAndSayWhy)
         {"404", FakeSiteServer::Answer{404, "gone"}, false, false, false, "HTTP 404"},
         {"cut body", FakeSiteServer::Answer{200, body, true, body.size() / 2}, false, false, false, "*"},
         {"digest missing", FakeSiteServer::Answer{200, body}, true, false, false, "checksum mismatch"},
+        {"empty body", FakeSiteServer::Answer{200, {}}, false, false, false, "checksum mismatch"},
         {"digest differs", FakeSiteServer::Answer{200, body}, false, true, false, "checksum mismatch"},
         {"system cannot open", FakeSiteServer::Answer{200, body}, false, false, true, "could not open *"},
         {"redirect to plain http", FakeSiteServer::Answer{302, {}, true, -1, false, "http://example.invalid/p.deb"},
