@@ -81,9 +81,17 @@ Fixture &library(int notes)
     auto &slot = cache[notes];
     if (!slot) {
         slot = std::make_unique<Fixture>();
-        slot->root = benchDir().path() + QStringLiteral("/lib%1/quillon_library").arg(notes);
-        std::fprintf(stderr, "[bench] generating %d notes in %s\n", notes, qPrintable(slot->root));
-        LibraryGenerator::generate(slot->root, {.notes = notes});
+        // QUILLON_BENCH_LIBRARY_<notes> names an existing library of that size to use instead
+        // of a generated one (writing 100k notes takes many minutes on a slow disk); the
+        // benchmarks append lines to some of its notes.
+        const QString given = qEnvironmentVariable(qPrintable(QStringLiteral("QUILLON_BENCH_LIBRARY_%1").arg(notes)));
+        if (!given.isEmpty()) {
+            slot->root = given;
+        } else {
+            slot->root = benchDir().path() + QStringLiteral("/lib%1/quillon_library").arg(notes);
+            std::fprintf(stderr, "[bench] generating %d notes in %s\n", notes, qPrintable(slot->root));
+            LibraryGenerator::generate(slot->root, {.notes = notes});
+        }
         slot->open();
     }
     return *slot;
