@@ -21,6 +21,7 @@
 #include "screens/notes_list_screen.h"
 #include "screens/notes_split_view.h"
 #include "screens/trash_screen.h"
+#include "util/files.h"
 #include "state/app_state.h"
 #include "support/temp_home.h"
 #include "widgets/elided_label.h"
@@ -176,6 +177,16 @@ TEST_P(NotesScreensLookTest, EveryScreen)
     EXPECT_TRUE(trash->emptyLabel()->isVisible());
     EXPECT_EQ(trash->emptyLabel()->text(), QStringLiteral("Trash is empty"));
     snap(&shell, QStringLiteral("trash-empty"));
+
+    // A deleted folder with a long name, its note and a photo: one row for the folder.
+    const Folder trip = state.library().createFolder(QStringLiteral("Trip photos from the long summer holiday by the sea"), std::nullopt);
+    state.library().createNote(trip.id, QStringLiteral("Packing list"));
+    files::writeAtomic(state.libraryRoot() + QLatin1Char('/') + trip.path + QStringLiteral("/beach.jpg"), "jpeg bytes");
+    state.library().deleteFolderToTrash(trip);
+    trash->reload();
+    QTest::qWait(100);
+    EXPECT_FALSE(trash->emptyLabel()->isVisible());
+    snap(&shell, QStringLiteral("trash-folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, NotesScreensLookTest, ::testing::ValuesIn(kLooks),
