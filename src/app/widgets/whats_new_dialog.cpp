@@ -84,7 +84,12 @@ WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *parent) : QDialog
     rows->addWidget(makeChangeList(entry.items, false, content));
     rows->addStretch(1);
     scroll->setWidget(content);
-    scroll->setMinimumHeight(std::min(360, rows->totalHeightForWidth(460)));
+    // A short list takes just its height; a long one starts at 360 and scrolls.
+    const int listHeight = rows->totalHeightForWidth(460);
+    if (listHeight > 0 && listHeight <= 360)
+        scroll->setFixedHeight(listHeight);
+    else
+        scroll->setMinimumHeight(360);
     layout->addWidget(scroll, 1);
 
     auto *gotIt = new QPushButton(t.whatsNewGotIt(), this);
