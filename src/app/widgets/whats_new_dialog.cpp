@@ -78,6 +78,9 @@ WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *parent) : QDialog
         QFont f = date->font();
         f.setPixelSize(12);
         date->setFont(f);
+        // Digits alone read left to right, which would put the date on the left of an
+        // Arabic dialog: it keeps to the leading side of the layout instead.
+        date->setAlignment((date->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         date->setStyleSheet(QStringLiteral("color: %1;").arg(MaterialTheme::scheme().onSurfaceVariant.name()));
         rows->addWidget(date);
     }
