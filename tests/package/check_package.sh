@@ -49,15 +49,17 @@ if [ "$install" = 1 ] && [ "$(id -u)" = 0 ]; then
   if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q 'install ok installed'; then
     echo "quillon is already installed on this machine; not touching it"
   else
-    trap 'dpkg -r quillon >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    trap 'dpkg --purge quillon >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
     DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >/dev/null || { echo "dpkg -i failed"; fail=1; }
     out=$(/usr/bin/quillon --version) || fail=1
     echo "installed: $out"
     echo "$out" | grep -q "^quillon ${version%%-*} (build ${version##*-}," || { echo "version differs from the package's"; fail=1; }
     /usr/bin/quillonctl --help >/dev/null || { echo "installed quillonctl does not start"; fail=1; }
     /usr/bin/quillonctl --version | grep -q "^quillonctl ${version%%-*} " || { echo "installed quillonctl: wrong version"; fail=1; }
-    dpkg -r quillon >/dev/null || { echo "dpkg -r failed"; fail=1; }
+    dpkg --purge quillon >/dev/null || { echo "dpkg --purge failed"; fail=1; }
     [ ! -e /usr/bin/quillon ] && [ ! -e /usr/lib/quillon ] || { echo "files left after removal"; fail=1; }
   fi
+elif [ "$install" = 1 ]; then
+  echo "not root: the package is checked but not installed"
 fi
 exit $fail
