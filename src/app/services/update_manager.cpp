@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -188,8 +189,11 @@ QCoro::Task<std::optional<QString>> UpdateManager::download(const UpdateInfo &in
     QPointer<UpdateManager> self(this);
     QPointer<QNetworkReply> reply = client_->get(request);
     guardUpdateRedirects(reply);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) {
-        r->deleteLater();
+    // The reply goes when this download ends, however it ends; the client may have taken it
+    // already (dispose() deletes the client and its replies), hence the guarded pointer.
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
     });
 
     qint64 received = 0;
