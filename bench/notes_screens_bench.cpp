@@ -68,7 +68,7 @@ void BM_LaunchToListPainted(benchmark::State &state)
         shell->resize(1280, 800);
         shell->show();
         auto *list = qobject_cast<NotesListScreen *>(shell->splitView()->notesList());
-        QTest::qWaitFor([&] { return !list->isLoading(); }, 30000);
+        (void)QTest::qWaitFor([&] { return !list->isLoading(); }, 30000);
         list->listView()->viewport()->repaint();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.counters["rows"] = list->listView()->model()->rowCount();
@@ -110,7 +110,7 @@ void BM_OpenNote100K(benchmark::State &state)
         auto *editor = new NoteEditorScreen(*b.app, b.note.id, [] {}, {}, &window);
         editor->resize(window.size());
         editor->show();
-        QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000);
         editor->sourceField()->viewport()->repaint();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         delete editor;
@@ -128,7 +128,7 @@ void BM_KeystrokeToPaint100K(benchmark::State &state)
     auto *editor = new NoteEditorScreen(*b.app, b.note.id, [] {}, {}, &window);
     editor->resize(window.size());
     editor->show();
-    QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000);
     MarkdownSourceEdit *field = editor->sourceField();
     QTextCursor c = field->textCursor();
     c.setPosition(int(field->toPlainText().size() / 2));

@@ -174,3 +174,62 @@ TEST_F(ConflictDialogTest, DiffRowsShowTheirColoursOnScreen)
                                                                                  : QStringLiteral("/diff-dark.png")));
     }
 }
+
+// Every dialog shares one frame: over the window, a card on the surface-container-high colour
+// lies wholly inside the window with room around it, on a scrim that darkens what is behind,
+// at the two window sizes the application supports and in both schemes.
+TEST(DialogFrameLook, CardsStayInsideTheWindowOnAScrim)
+{
+    AppL10n::install(QStringLiteral("en"));
+    MaterialTheme theme(0xFF4C7DF0);
+    const QString longText = QStringLiteral("line\n").repeated(200);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 700)}) {
+        for (const auto brightness : {ColorScheme::Brightness::light, ColorScheme::Brightness::dark}) {
+            theme.setBrightness(brightness);
+            theme.finishAnimation();
+            QWidget window;
+            window.setObjectName(QStringLiteral("window"));
+            window.setAttribute(Qt::WA_StyledBackground);
+            window.resize(size);
+            window.show();
+            std::vector<std::pair<QString, DialogFrame *>> dialogs{
+                {QStringLiteral("conflict"), new ConflictDialog(QStringLiteral("Projects/plan.md"), kLocal, kRemote,
+                                                                longText, longText + QStringLiteral("more\n"), &window)},
+                {QStringLiteral("diff"), new DiffDialog(QStringLiteral("Projects/plan.md"), longText,
+                                                        longText + QStringLiteral("more\n"), &window)},
+            };
+            for (auto &[name, dialog] : dialogs) {
+                SCOPED_TRACE(name.toStdString() + " " + std::to_string(size.width()));
+                dialog->open();
+                QTest::qWait(20);
+                const QRect card = dialog->card()->geometry();
+                EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(24, 24, -24, -24).contains(card))
+                    << card.x() << "," << card.y() << " " << card.width() << "x" << card.height();
+                for (QWidget *child : dialog->card()->findChildren<QWidget *>()) {
+                    if (child->isVisible() && child->parentWidget() == dialog->card()) {
+                        EXPECT_TRUE(dialog->card()->rect().contains(child->geometry()))
+                            << child->objectName().toStdString();
+                    }
+                }
+                const QImage shot = window.grab().toImage();
+                const QColor inCard = shot.pixelColor(card.left() + 30, card.top() + 4);
+                const QColor behind = shot.pixelColor(4, 4);
+                const QColor high = MaterialTheme::scheme().surfaceContainerHigh;
+                EXPECT_LE(std::abs(inCard.red() - high.red()) + std::abs(inCard.green() - high.green()) +
+                              std::abs(inCard.blue() - high.blue()),
+                          6)
+                    << inCard.name().toStdString();
+                // The scrim darkens the window behind the card.
+                EXPECT_LT(behind.lightness(), window.palette().color(QPalette::Window).lightness());
+                if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS"); !dir.isEmpty())
+                    shot.save(QStringLiteral("%1/dialog-%2-%3x%4-%5.png")
+                                  .arg(dir, name)
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(brightness == ColorScheme::Brightness::dark ? "dark" : "light"));
+                dialog->reject();
+                delete dialog;
+            }
+        }
+    }
+}

@@ -1,6 +1,6 @@
 // Renders the shell's screens offscreen in both appearances and checks that the theme reached
 // them: surfaces, the navigation indicator and the filled button carry the scheme's colours.
-// With QUILLON_SHOTS_DIR set, the renders are also written there as PNG files to look at.
+// With QUILLON_SCREENSHOTS set, the renders are also written there as PNG files to look at.
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
@@ -27,7 +27,7 @@ QImage render(QWidget &w, const QString &name)
 {
     QTest::qWait(30);
     const QImage img = w.grab().toImage();
-    const QString dir = qEnvironmentVariable("QUILLON_SHOTS_DIR");
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -59,9 +59,9 @@ HomeShell::~HomeShell()
 
 QList<NavigationBar::Destination> HomeShell::destinations()
 {
-    return {{IconName::notes, AppL10n::of().tabNotes()},
-            {IconName::history, AppL10n::of().tabHistory()},
-            {IconName::personOutline, AppL10n::of().tabProfile()}};
+    return {{QStringLiteral("notes"), AppL10n::of().tabNotes()},
+            {QStringLiteral("history"), AppL10n::of().tabHistory()},
+            {QStringLiteral("person_outline"), AppL10n::of().tabProfile()}};
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)

@@ -1,113 +1,90 @@
 #include "widgets/conflict_dialog.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <coroutine>
 
 #include "l10n/app_localizations.h"
 #include "util/errors.h"
+#include "widgets/dialog_await.h"
 #include "widgets/diff_dialog.h"
 
 namespace quillon {
 
-namespace {
-
-// Waits until a dialog finishes or is destroyed; answers its result (Rejected when destroyed).
-class DialogDone {
-public:
-    explicit DialogDone(QDialog *dialog) : dialog_(dialog) {}
-    bool await_ready() const noexcept { return !dialog_; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        auto fired = std::make_shared<bool>(false);
-        // Resumed from the event loop, never from inside the dialog's own signal emission.
-        auto resume = [h, fired] {
-            if (*fired)
-                return;
-            *fired = true;
-            QTimer::singleShot(0, [h] { h.resume(); });
-        };
-        QObject::connect(dialog_, &QDialog::finished, [this, resume](int r) {
-            result_ = r;
-            resume();
-        });
-        QObject::connect(dialog_, &QObject::destroyed, resume);
-    }
-    int await_resume() const noexcept { return result_; }
-
-private:
-    QPointer<QDialog> dialog_;
-    int result_ = QDialog::Rejected;
-};
-
-} // namespace
-
 ConflictDialog::ConflictDialog(const QString &path, int64_t localMs, int64_t remoteMs,
-                               std::optional<QString> localText, std::optional<QString> remoteText, QWidget *parent)
-    : QDialog(parent)
+                               std::optional<QString> localText, std::optional<QString> remoteText, QWidget *context)
+    : DialogFrame(context)
 {
     const AppL10n &t = AppL10n::of();
     setObjectName(QStringLiteral("conflictDialog"));
     setWindowTitle(t.conflictTitle());
-    setModal(true);
+    QWidget *card = this->card();
 
-    auto *title = new QLabel(t.conflictTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    title->setFont(titleFont);
+    auto *title = new QLabel(t.conflictTitle(), card);
+    title->setObjectName(QStringLiteral("dialogTitle"));
 
-    auto *message = new QLabel(path + QStringLiteral("\n\n") + t.conflictMessage(), this);
+    auto *message = new QLabel(path + QStringLiteral("\n\n") + t.conflictMessage(), card);
     message->setObjectName(QStringLiteral("conflictMessage"));
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setMinimumWidth(360);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    buttons_ = buttons;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto flat = [this](const QString &text, const char *name) {
-        auto *b = new QPushButton(text, this);
+    auto button = [card](const QString &text, const char *name, const char *variant) {
+        auto *b = new QPushButton(text, card);
         b->setObjectName(QString::fromLatin1(name));
-        b->setFlat(true);
+        b->setProperty("variant", QString::fromLatin1(variant));
+        b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
         return b;
     };
     if (localText && remoteText) {
-        diffButton_ = flat(t.showDiff(), "conflictShowDiff");
+        diffButton_ = button(t.showDiff(), "conflictShowDiff", "text");
         const QString local = *localText, remote = *remoteText;
         connect(diffButton_, &QPushButton::clicked, this,
                 [this, path, local, remote] { DiffDialog::showDiff(this, path, local, remote); });
         buttons->addWidget(diffButton_);
     }
-    localButton_ = flat(t.conflictUseLocal() + QStringLiteral(" (") + formatTime(localMs) + QLatin1Char(')'),
-                        "conflictUseLocal");
+    localButton_ = button(t.conflictUseLocal() + QStringLiteral(" (") + formatTime(localMs) + QLatin1Char(')'),
+                          "conflictUseLocal", "text");
     connect(localButton_, &QPushButton::clicked, this, [this] { done(LocalChosen); });
     buttons->addWidget(localButton_);
 
-    remoteButton_ = new QPushButton(
-        t.conflictUseRemote() + QStringLiteral(" (") + formatTime(remoteMs) + QLatin1Char(')'), this);
-    remoteButton_->setObjectName(QStringLiteral("conflictUseRemote"));
-    remoteButton_->setAutoDefault(false);
     // Emphasised as the filled button of the dialog, without making it the Enter default.
-    QPalette filled = remoteButton_->palette();
-    filled.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-    filled.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-    remoteButton_->setPalette(filled);
-    remoteButton_->setAutoFillBackground(true);
+    remoteButton_ = button(t.conflictUseRemote() + QStringLiteral(" (") + formatTime(remoteMs) + QLatin1Char(')'),
+                           "conflictUseRemote", "filled");
     connect(remoteButton_, &QPushButton::clicked, this, [this] { done(RemoteChosen); });
     buttons->addWidget(remoteButton_);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
     layout->addWidget(title);
     layout->addWidget(message);
     layout->addLayout(buttons);
+}
+
+int ConflictDialog::cardWidth(int room) const
+{
+    // The buttons stand side by side when they fit; in a narrow window or a long language
+    // they stack, each whole, instead of being cut off.
+    buttons_->setDirection(QBoxLayout::LeftToRight);
+    const int sideBySide = buttons_->sizeHint().width() + 48;
+    if (sideBySide > room)
+        buttons_->setDirection(QBoxLayout::TopToBottom);
+    return std::min(room, std::clamp(sideBySide, kPreferredMinWidth, 720));
+}
+
+QWidget *ConflictDialog::initialFocus() const
+{
+    // No button has the focus at first, so a stray Enter or Space never chooses a version.
+    return diffButton_ ? diffButton_ : nullptr;
 }
 
 ConflictChoice ConflictDialog::choiceFor(int result, int64_t localMs, int64_t remoteMs)
@@ -131,10 +108,12 @@ QCoro::Task<ConflictChoice> ConflictDialog::pickConflictVersion(QWidget *parent,
 {
     if (!parent || !parent->isVisible())
         throw Error(QStringLiteral("UI is gone"));
-    auto *dialog = new ConflictDialog(path, localMs, remoteMs, std::move(localText), std::move(remoteText), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    const int result = co_await DialogDone(dialog);
+    QPointer<ConflictDialog> dialog =
+        new ConflictDialog(path, localMs, remoteMs, std::move(localText), std::move(remoteText), parent);
+    auto answering = awaitDialog(dialog);
+    const int result = co_await std::move(answering);
+    if (dialog)
+        dialog->deleteLater();
     co_return choiceFor(result, localMs, remoteMs);
 }
 

@@ -4,7 +4,7 @@
 // its button. Closing it without a choice (Escape, the window's close button) lets the newer
 // version win, the local one on equal times. No button is the keyboard default, so a stray
 // Enter never overwrites a version.
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
 
@@ -13,18 +13,20 @@
 
 #include "sync/conflict_choice.h"
 
+class QBoxLayout;
 class QPushButton;
 
 namespace quillon {
 
-class ConflictDialog : public QDialog {
+class ConflictDialog : public DialogFrame {
     Q_OBJECT
 public:
     // done() codes of the two choices; anything else is "no answer".
     enum Result { LocalChosen = 10, RemoteChosen = 11 };
 
+    // Over the window of `context`; without one a window of its own.
     ConflictDialog(const QString &path, int64_t localMs, int64_t remoteMs, std::optional<QString> localText,
-                   std::optional<QString> remoteText, QWidget *parent = nullptr);
+                   std::optional<QString> remoteText, QWidget *context = nullptr);
 
     QPushButton *diffButton() const { return diffButton_; } // null when a version is not text
     QPushButton *localButton() const { return localButton_; }
@@ -42,7 +44,12 @@ public:
                                                            int64_t remoteMs, std::optional<QString> localText,
                                                            std::optional<QString> remoteText);
 
+protected:
+    int cardWidth(int room) const override;
+    QWidget *initialFocus() const override;
+
 private:
+    QBoxLayout *buttons_ = nullptr;
     QPushButton *diffButton_ = nullptr;
     QPushButton *localButton_ = nullptr;
     QPushButton *remoteButton_ = nullptr;

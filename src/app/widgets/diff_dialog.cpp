@@ -1,7 +1,7 @@
 #include "widgets/diff_dialog.h"
 
 #include <QAbstractListModel>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
@@ -91,31 +91,24 @@ private:
 
 } // namespace
 
-DiffDialog::DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *parent)
-    : QDialog(parent), lines_(diffLines(localText, remoteText))
+DiffDialog::DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *context)
+    : DialogFrame(context), lines_(diffLines(localText, remoteText))
 {
     const AppL10n &t = AppL10n::of();
     setWindowTitle(path);
     setObjectName(QStringLiteral("diffDialog"));
+    QWidget *card = this->card();
 
-    auto *title = new QLabel(path, this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(16);
-    title->setFont(titleFont);
+    auto *title = new QLabel(path, card);
+    title->setObjectName(QStringLiteral("dialogTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *legend = new QLabel(QStringLiteral("\u2212  ") + t.conflictUseLocal() + QStringLiteral("   /   +  ") +
                                   t.conflictUseRemote(),
-                              this);
-    legend->setObjectName(QStringLiteral("diffLegend"));
-    QFont legendFont = legend->font();
-    legendFont.setPixelSize(12);
-    legend->setFont(legendFont);
-    QPalette muted = legend->palette();
-    muted.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    legend->setPalette(muted);
+                              card);
+    legend->setObjectName(QStringLiteral("dialogBody"));
 
-    auto *list = new QListView(this);
+    auto *list = new QListView(card);
     list->setObjectName(QStringLiteral("diffList"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -127,25 +120,34 @@ DiffDialog::DiffDialog(const QString &path, const QString &localText, const QStr
     list->setModel(new DiffModel(lines_, list));
     list->setItemDelegate(new DiffDelegate(list));
 
-    auto *content = new QWidget(this);
-    content->setFixedSize(640, 480);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(legend);
-    contentLayout->addSpacing(8);
-    contentLayout->addWidget(list, 1);
+    // Tall enough for a screenful of lines; the frame keeps the card inside the window.
+    list->setMinimumSize(320, 200);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(t.ok(), QDialogButtonBox::AcceptRole);
+    auto *ok = new QPushButton(t.ok(), card);
     ok->setObjectName(QStringLiteral("diffOk"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    ok->setProperty("variant", QStringLiteral("text"));
+    ok->setCursor(Qt::PointingHandCursor);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(8);
     layout->addWidget(title);
-    layout->addWidget(content);
-    layout->addWidget(buttons);
+    layout->addWidget(legend);
+    layout->addWidget(list, 1);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    if (!isOverlay())
+        resize(720, 560);
 }
+
+int DiffDialog::cardWidth(int room) const { return std::min(room, 720); }
+
+int DiffDialog::cardHeight(int, int room) const { return std::min(room, 640); }
 
 DiffDialog *DiffDialog::showDiff(QWidget *parent, const QString &path, const QString &localText,
                                  const QString &remoteText)

@@ -2,16 +2,18 @@
 // The line-by-line comparison of the two versions of a note in conflict: lines only in the
 // local version are marked "- " on the error-container colour, lines only in the cloud
 // version "+ " on the tertiary-container colour, common lines plain.
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 #include "util/line_diff.h"
 
 namespace quillon {
 
-class DiffDialog : public QDialog {
+class DiffDialog : public DialogFrame {
     Q_OBJECT
 public:
-    DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *parent = nullptr);
+    // Over the window of `context` (over the dialog it was opened from); without one a window
+    // of its own.
+    DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *context = nullptr);
 
     const std::vector<DiffLine> &lines() const { return lines_; }
 
@@ -19,6 +21,10 @@ public:
     // itself when closed.
     static DiffDialog *showDiff(QWidget *parent, const QString &path, const QString &localText,
                                 const QString &remoteText);
+
+protected:
+    int cardWidth(int room) const override;
+    int cardHeight(int width, int room) const override;
 
 private:
     std::vector<DiffLine> lines_;

@@ -56,23 +56,21 @@ std::vector<Folder> MoveDialog::candidatesForFolder(const std::vector<Folder> &a
 
 int MoveDialog::indentFor(const Folder &folder) { return kIndentPerLevel * int(folder.path.count(QLatin1Char('/'))); }
 
-MoveDialog::MoveDialog(const std::vector<Folder> &options, QWidget *parent) : QDialog(parent)
+MoveDialog::MoveDialog(const std::vector<Folder> &options, QWidget *context) : DialogFrame(context)
 {
     const AppL10n &t = AppL10n::of();
     setWindowTitle(t.moveFolderTo());
     setObjectName(QStringLiteral("moveDialog"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 20, 0, 16);
+    QWidget *card = this->card();
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 24, 0, 16);
     layout->setSpacing(8);
-    auto *title = new QLabel(t.moveFolderTo(), this);
+    auto *title = new QLabel(t.moveFolderTo(), card);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setContentsMargins(24, 0, 24, 0);
-    QFont tf = title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.35);
-    title->setFont(tf);
+    title->setContentsMargins(24, 0, 24, 8);
     layout->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -93,9 +91,15 @@ MoveDialog::MoveDialog(const std::vector<Folder> &options, QWidget *parent) : QD
     rows->addStretch(1);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
-    const int height = std::min(560, 80 + 40 * int(options.size() + 1));
-    resize(kOptionWidth, height);
+    rows_ = int(options.size()) + 1;
+    if (!isOverlay())
+        resize(kOptionWidth, std::min(560, 88 + 40 * rows_));
 }
+
+int MoveDialog::cardWidth(int room) const { return std::min(room, kOptionWidth); }
+
+// Every option when they fit, up to 560 px; the list scrolls beyond.
+int MoveDialog::cardHeight(int, int room) const { return std::min({room, 560, 88 + 40 * rows_}); }
 
 void MoveDialog::choose(const QString &idOrRoot)
 {

@@ -2,7 +2,7 @@
 // "Move to": a simple dialog that offers the library root and then folders in path order,
 // each indented 16 px per level. Choosing an option answers "" for the root or the folder's
 // id; dismissing answers none.
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
 
@@ -13,7 +13,7 @@
 
 namespace quillon {
 
-class MoveDialog : public QDialog {
+class MoveDialog : public DialogFrame {
     Q_OBJECT
 public:
     static constexpr int kIndentPerLevel = 16;
@@ -24,7 +24,8 @@ public:
     // 16 px for each "/" in the folder's path.
     static int indentFor(const Folder &folder);
 
-    MoveDialog(const std::vector<Folder> &options, QWidget *parent);
+    // Over the window of `context`; without one a window of its own.
+    MoveDialog(const std::vector<Folder> &options, QWidget *context);
 
     // Opens the dialog over parent and answers the choice.
     static QCoro::Task<std::optional<QString>> ask(QWidget *parent, std::vector<Folder> options);
@@ -35,7 +36,12 @@ public:
     // The folder ids offered, in order, after the root.
     QStringList offeredIds() const { return offered_; }
 
+protected:
+    int cardWidth(int room) const override;
+    int cardHeight(int width, int room) const override;
+
 private:
+    int rows_ = 0;
     std::optional<QString> choice_;
     QStringList offered_;
 };

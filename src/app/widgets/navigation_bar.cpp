@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "theme/material_theme.h"
+#include "widgets/material_icons.h"
 
 namespace quillon {
 
@@ -95,7 +96,7 @@ void NavigationBar::paintEvent(QPaintEvent *)
             p.strokePath(pillPath, QPen(s.secondary, 2));
         const QRectF iconRect(pill.center().x() - kIconSize / 2.0, pill.center().y() - kIconSize / 2.0,
                               kIconSize, kIconSize);
-        icons::paint(p, destinations_[i].icon, iconRect, selected ? s.onSecondaryContainer : s.onSurfaceVariant);
+        materialIcons::paint(p, destinations_[i].icon, iconRect, selected ? s.onSecondaryContainer : s.onSurfaceVariant);
 
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
         p.setFont(labelFont);

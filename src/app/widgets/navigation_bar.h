@@ -4,7 +4,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "widgets/icons.h"
+#include <QString>
 
 namespace quillon {
 
@@ -12,7 +12,7 @@ class NavigationBar : public QWidget {
     Q_OBJECT
 public:
     struct Destination {
-        IconName icon;
+        QString icon; // a Material icon ligature ("notes", "history", …)
         QString label;
     };
 
