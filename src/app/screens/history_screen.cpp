@@ -25,6 +25,7 @@
 #include "util/errors.h"
 #include "util/time_format.h"
 #include "widgets/dialog_await.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_stack.h"
@@ -140,14 +141,17 @@ public:
 };
 
 // The calendar for a jump: only days that hold events can be chosen.
-class DayPickerDialog : public QDialog {
+class DayPickerDialog : public DialogFrame {
 public:
-    DayPickerDialog(const std::set<QDate> &days, QWidget *parent) : QDialog(parent), days_(days)
+    DayPickerDialog(const std::set<QDate> &days, QWidget *parent) : DialogFrame(parent), days_(days)
     {
         const AppL10n &t = AppL10n::of();
         setObjectName(QStringLiteral("dayPicker"));
-        auto *layout = new QVBoxLayout(this);
-        calendar = new QCalendarWidget(this);
+        QWidget *card = this->card();
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(24, 24, 24, 20);
+        layout->setSpacing(16);
+        calendar = new QCalendarWidget(card);
         calendar->setMinimumDate(*days.begin());
         calendar->setMaximumDate(*days.rbegin());
         calendar->setSelectedDate(*days.rbegin());
@@ -161,9 +165,9 @@ public:
         layout->addWidget(calendar);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto *cancel = new QPushButton(t.cancel(), this);
+        auto *cancel = new QPushButton(t.cancel(), card);
         cancel->setProperty("variant", QStringLiteral("text"));
-        ok = new QPushButton(t.ok(), this);
+        ok = new QPushButton(t.ok(), card);
         ok->setProperty("variant", QStringLiteral("filled"));
         buttons->addWidget(cancel);
         buttons->addWidget(ok);

@@ -17,6 +17,7 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/top_bar.h"
@@ -50,19 +51,21 @@ void clearLayout(QVBoxLayout *layout)
     }
 }
 
-QDialog *makeDialog(QWidget *parent, const QString &title)
+DialogFrame *makeDialog(QWidget *parent, const QString &title)
 {
-    auto *d = new QDialog(parent);
+    auto *d = new DialogFrame(parent);
     d->setWindowTitle(title);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(d);
-    auto *heading = new QLabel(title, d);
+    auto *layout = new QVBoxLayout(d->card());
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(16);
+    auto *heading = new QLabel(title, d->card());
     heading->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(heading);
     return d;
 }
 
-QDialogButtonBox *addButtons(QDialog *d)
+QDialogButtonBox *addButtons(DialogFrame *d)
 {
     const AppL10n &t = AppL10n::of();
     auto *buttons = new QDialogButtonBox(d);
@@ -72,7 +75,7 @@ QDialogButtonBox *addButtons(QDialog *d)
     ok->setProperty("variant", QStringLiteral("text"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    d->layout()->addWidget(buttons);
+    d->card()->layout()->addWidget(buttons);
     return buttons;
 }
 
@@ -251,9 +254,9 @@ void MermaidBuilderScreen::setDirection(const QString &direction)
 void MermaidBuilderScreen::editLabel(int id)
 {
     const AppL10n &t = AppL10n::of();
-    QDialog *d = makeDialog(this, t.diagBlockLabel());
+    DialogFrame *d = makeDialog(this, t.diagBlockLabel());
     auto *field = new QLineEdit(diagram::labelOf(diagram_, id), d);
-    d->layout()->addWidget(field);
+    d->card()->layout()->addWidget(field);
     addButtons(d);
     field->setFocus();
     field->selectAll();
@@ -276,7 +279,7 @@ void MermaidBuilderScreen::addLink()
     if (diagram_.blocks.size() < 2)
         return;
     const AppL10n &t = AppL10n::of();
-    QDialog *d = makeDialog(this, t.diagAddLink());
+    DialogFrame *d = makeDialog(this, t.diagAddLink());
     auto *form = new QFormLayout;
     auto *from = new QComboBox(d);
     auto *to = new QComboBox(d);
@@ -290,7 +293,7 @@ void MermaidBuilderScreen::addLink()
     form->addRow(t.diagFrom(), from);
     form->addRow(t.diagTo(), to);
     form->addRow(t.diagLabel(), label);
-    static_cast<QVBoxLayout *>(d->layout())->addLayout(form);
+    static_cast<QVBoxLayout *>(d->card()->layout())->addLayout(form);
     addButtons(d);
     QPointer<MermaidBuilderScreen> self(this);
     connect(d, &QDialog::accepted, this, [self, from, to, label] {

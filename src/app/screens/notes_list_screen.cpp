@@ -33,6 +33,7 @@
 #include "util/errors.h"
 #include "widgets/breadcrumbs.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/dialog_await.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
@@ -52,32 +53,30 @@ constexpr int kHeaderSearching = 56;
 constexpr int kSearchHeight = 44;
 
 // The folder-name question: a title, one focused field, Cancel and OK. Enter answers too.
-class FolderNameDialog : public QDialog {
+class FolderNameDialog : public DialogFrame {
 public:
-    FolderNameDialog(const std::optional<QString> &initial, QWidget *parent) : QDialog(parent)
+    FolderNameDialog(const std::optional<QString> &initial, QWidget *parent) : DialogFrame(parent)
     {
         const AppL10n &t = AppL10n::of();
         setObjectName(QStringLiteral("folderNameDialog"));
         setWindowTitle(initial ? t.renameFolder() : t.createFolder());
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 20, 24, 16);
+        QWidget *card = this->card();
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        auto *title = new QLabel(windowTitle(), this);
+        auto *title = new QLabel(windowTitle(), card);
         title->setObjectName(QStringLiteral("dialogTitle"));
-        QFont tf = title->font();
-        tf.setPointSizeF(tf.pointSizeF() * 1.35);
-        title->setFont(tf);
         layout->addWidget(title);
-        field = new QLineEdit(initial.value_or(QString()), this);
+        field = new QLineEdit(initial.value_or(QString()), card);
         field->setObjectName(QStringLiteral("folderNameField"));
         field->setPlaceholderText(t.folderName());
         field->setMinimumWidth(280);
         layout->addWidget(field);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto *cancel = new QPushButton(t.cancel(), this);
+        auto *cancel = new QPushButton(t.cancel(), card);
         cancel->setProperty("variant", QStringLiteral("text"));
-        auto *ok = new QPushButton(t.ok(), this);
+        auto *ok = new QPushButton(t.ok(), card);
         ok->setProperty("variant", QStringLiteral("filled"));
         ok->setDefault(true);
         buttons->addWidget(cancel);
@@ -86,9 +85,9 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(field, &QLineEdit::returnPressed, this, &QDialog::accept);
-        field->setFocus();
         field->selectAll();
     }
+    QWidget *initialFocus() const override { return field; }
     QLineEdit *field;
 };
 

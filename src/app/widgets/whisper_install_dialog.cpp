@@ -35,40 +35,39 @@ QString colored(const QColor &color, int pixelSize)
 
 } // namespace
 
-WhisperInstallDialog::WhisperInstallDialog(Whisper &whisper, QWidget *parent) : QDialog(parent), whisper_(whisper)
+WhisperInstallDialog::WhisperInstallDialog(Whisper &whisper, QWidget *parent) : DialogFrame(parent), whisper_(whisper)
 {
     const AppL10n &t = AppL10n::of();
     setObjectName(QStringLiteral("whisperInstallDialog"));
     setWindowTitle(t.whisperMissingTitle());
-    setModal(true);
-
-    auto *layout = new QVBoxLayout(this);
+    QWidget *card = this->card();
+    auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
-    auto *title = new QLabel(t.whisperMissingTitle(), this);
+    auto *title = new QLabel(t.whisperMissingTitle(), card);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setWordWrap(true);
     layout->addWidget(title);
-    auto *body = new QLabel(t.whisperMissingBody(), this);
+    auto *body = new QLabel(t.whisperMissingBody(), card);
     body->setObjectName(QStringLiteral("whisperBody"));
     body->setWordWrap(true);
     body->setFixedWidth(kContentWidth);
     layout->addWidget(body);
 
-    phase_ = new QLabel(this);
+    phase_ = new QLabel(card);
     phase_->setObjectName(QStringLiteral("whisperPhase"));
     layout->addWidget(phase_);
-    progress_ = new QProgressBar(this);
+    progress_ = new QProgressBar(card);
     progress_->setObjectName(QStringLiteral("whisperProgress"));
     progress_->setTextVisible(false);
     progress_->setFixedHeight(4);
     layout->addWidget(progress_);
 
-    failed_ = new QLabel(t.whisperInstallFailed(), this);
+    failed_ = new QLabel(t.whisperInstallFailed(), card);
     failed_->setObjectName(QStringLiteral("whisperFailed"));
     failed_->setWordWrap(true);
     layout->addWidget(failed_);
-    message_ = new QPlainTextEdit(this);
+    message_ = new QPlainTextEdit(card);
     message_->setObjectName(QStringLiteral("whisperMessage"));
     message_->setReadOnly(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -81,16 +80,16 @@ WhisperInstallDialog::WhisperInstallDialog(Whisper &whisper, QWidget *parent) : 
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    file_ = new QPushButton(t.whisperUseFile(), this);
+    file_ = new QPushButton(t.whisperUseFile(), card);
     file_->setObjectName(QStringLiteral("whisperFileButton"));
     file_->setProperty("variant", QStringLiteral("text"));
     buttons->addWidget(file_);
     buttons->addStretch(1);
-    cancel_ = new QPushButton(t.cancel(), this);
+    cancel_ = new QPushButton(t.cancel(), card);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setProperty("variant", QStringLiteral("text"));
     buttons->addWidget(cancel_);
-    download_ = new QPushButton(t.whisperInstall(), this);
+    download_ = new QPushButton(t.whisperInstall(), card);
     download_->setObjectName(QStringLiteral("whisperDownloadButton"));
     download_->setProperty("variant", QStringLiteral("filled"));
     download_->setDefault(true);
@@ -142,7 +141,10 @@ void WhisperInstallDialog::refresh()
     file_->setEnabled(!running);
     // A download can be stopped; the short look for a model already present cannot.
     cancel_->setEnabled(!running || phase == WhisperPhase::downloadingModel);
-    adjustSize();
+    if (isOverlay())
+        placeCard();
+    else
+        adjustSize();
 }
 
 void WhisperInstallDialog::reject()

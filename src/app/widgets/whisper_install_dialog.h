@@ -2,7 +2,7 @@
 // Before the first dictation: explains that transcription runs on this computer and offers
 // to download the speech model once, or to use a model file the user already has. It follows
 // the speech model manager's phase and progress and closes with the install's outcome.
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,7 +20,7 @@ class Whisper;
 QCoro::Task<bool> ensureWhisperInstalled(QWidget *context);
 QCoro::Task<bool> ensureWhisperInstalled(QWidget *context, Whisper &whisper);
 
-class WhisperInstallDialog : public QDialog {
+class WhisperInstallDialog : public DialogFrame {
     Q_OBJECT
 public:
     WhisperInstallDialog(Whisper &whisper, QWidget *parent = nullptr);
