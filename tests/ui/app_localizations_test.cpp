@@ -39,7 +39,7 @@ protected:
 TEST(AppL10nCatalogue, KeysAreUniqueAndEnglishMatchesTheirArguments)
 {
     const auto &keys = AppL10n::keys();
-    EXPECT_EQ(keys.size(), 158);
+    EXPECT_EQ(keys.size(), 160);
     QSet<QString> ids;
     const AppL10n &en = AppL10n::load(QStringLiteral("en"));
     for (const auto &key : keys) {
@@ -88,6 +88,12 @@ TEST(AppL10nCatalogue, EnglishTextsAndArguments)
          QStringLiteral("Transcription runs on this computer, with no internet and no keys. The program "
                         "and the model — about 550 MB — are downloaded once.")},
         {en.delete_(), QStringLiteral("Delete")},
+        {en.syncMassDelete(QStringLiteral("local-folder"), QStringLiteral("25"), QStringLiteral("30"),
+                           QStringLiteral("25"), QStringLiteral("0")),
+         QStringLiteral("Sync with local-folder stopped before deleting anything: it would delete 25 of 30 synchronised "
+                        "notes (25 moved to the library's trash, 0 deleted in the cloud). If the cloud folder is "
+                        "complete and these deletions are wanted, confirm them.")},
+        {en.savedAsNewNote(), QStringLiteral("The note was removed meanwhile; your text is saved as a new note")},
         // Arguments are put in place in one pass: one that holds a placeholder stays literal.
         {en.confirmMoveTo(QStringLiteral("%1 and 100%")), QStringLiteral("Move to “%1 and 100%”?")},
         {en.storageSummary(QStringLiteral("%2"), QStringLiteral("%1")), QStringLiteral("%2 files · %1 MB")},
@@ -105,6 +111,8 @@ TEST(AppL10nCatalogue, OtherLanguagesReadTheirOwnTexts)
         {QStringLiteral("de"), AppL10n::load(QStringLiteral("de")).tabTrash(), QStringLiteral("Papierkorb")},
         {QStringLiteral("ru"), AppL10n::load(QStringLiteral("ru")).cloudYandex(), QStringLiteral("Яндекс.Диск")},
         {QStringLiteral("zh"), AppL10n::load(QStringLiteral("zh")).cloudYandex(), QStringLiteral("Yandex.Disk")},
+        {QStringLiteral("de"), AppL10n::load(QStringLiteral("de")).savedAsNewNote(),
+         QStringLiteral("Die Notiz wurde inzwischen entfernt; Ihr Text ist als neue Notiz gespeichert")},
     };
     for (const auto &[language, actual, expected] : cases)
         EXPECT_EQ(actual, expected) << language.toStdString();

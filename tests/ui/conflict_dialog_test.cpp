@@ -66,7 +66,7 @@ struct PickCase {
     int64_t localMs;
     int64_t remoteMs;
     const char *action; // "local", "remote", "escape", "destroy"
-    ConflictChoice expected;
+    std::optional<ConflictChoice> expected; // none: no answer, both versions stay
 };
 
 TEST_F(ConflictDialogTest, ButtonsAndClosingWithoutAnAnswer)
@@ -74,10 +74,9 @@ TEST_F(ConflictDialogTest, ButtonsAndClosingWithoutAnAnswer)
     const std::vector<PickCase> cases = {
         {"keep local button", kLocal, kRemote, "local", ConflictChoice::useLocal},
         {"use cloud button", kRemote, kLocal, "remote", ConflictChoice::useRemote},
-        {"escape: the newer cloud version", kLocal, kRemote, "escape", ConflictChoice::useRemote},
-        {"escape: the newer local version", kRemote, kLocal, "escape", ConflictChoice::useLocal},
-        {"escape on equal times keeps local", kLocal, kLocal, "escape", ConflictChoice::useLocal},
-        {"picker destroyed with its window", kLocal, kRemote, "destroy", ConflictChoice::useRemote},
+        {"escape is no answer, whichever version is newer", kLocal, kRemote, "escape", std::nullopt},
+        {"escape with the newer local version", kRemote, kLocal, "escape", std::nullopt},
+        {"picker destroyed with its window", kLocal, kRemote, "destroy", std::nullopt},
     };
     for (const PickCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +94,12 @@ TEST_F(ConflictDialogTest, ButtonsAndClosingWithoutAnAnswer)
             QTest::keyClick(d, Qt::Key_Escape);
         else
             delete d;
-        EXPECT_EQ(test::run(std::move(task)), c.expected);
+        std::optional<ConflictChoice> got;
+        try {
+            got = test::run(std::move(task));
+        } catch (const ConflictUnanswered &) {
+        }
+        EXPECT_EQ(got, c.expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(dialog(), nullptr) << "the dialog is gone after answering";
     }

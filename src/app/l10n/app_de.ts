@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>Lizenztext</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>Die Synchronisierung mit %1 wurde angehalten, bevor etwas gelöscht wurde: Sie würde %2 von %3 synchronisierten Notizen löschen (%4 in den Papierkorb der Bibliothek, %5 in der Cloud). Wenn der Cloud-Ordner vollständig ist und diese Löschungen gewollt sind, bestätigen Sie sie.</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>Die Notiz wurde inzwischen entfernt; Ihr Text ist als neue Notiz gespeichert</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>Texto de la licencia</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>La sincronización con %1 se detuvo antes de eliminar nada: eliminaría %2 de %3 notas sincronizadas (%4 a la papelera de la biblioteca, %5 en la nube). Si la carpeta de la nube está completa y quiere estas eliminaciones, confírmelas.</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>La nota se eliminó mientras tanto; su texto se guardó como una nota nueva</translation>
+    </message>
 </context>
 </TS>

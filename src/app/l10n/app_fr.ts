@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>Texte de la licence</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>La synchronisation avec %1 s'est arrêtée avant toute suppression : elle supprimerait %2 des %3 notes synchronisées (%4 dans la corbeille de la bibliothèque, %5 dans le cloud). Si le dossier cloud est complet et que ces suppressions sont voulues, confirmez-les.</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>La note a été supprimée entre-temps ; votre texte est enregistré comme nouvelle note</translation>
+    </message>
 </context>
 </TS>

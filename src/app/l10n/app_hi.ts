@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>लाइसेंस का पाठ</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>%1 के साथ सिंक कुछ भी हटाने से पहले रुक गया: यह %3 सिंक की गई नोट्स में से %2 हटा देता (%4 लाइब्रेरी के कचरे में, %5 क्लाउड में)। यदि क्लाउड फ़ोल्डर पूरा है और ये हटाना ज़रूरी है, तो इनकी पुष्टि करें।</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>इस बीच नोट हटा दिया गया; आपका टेक्स्ट नई नोट के रूप में सहेजा गया है</translation>
+    </message>
 </context>
 </TS>

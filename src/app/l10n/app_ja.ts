@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>ライセンス全文</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>%1 との同期は削除の前に停止しました: 同期済みのノート %3 件のうち %2 件が削除されます(%4 件はライブラリのゴミ箱へ、%5 件はクラウドで削除)。クラウドのフォルダーが完全で、これらの削除が意図したものなら確認してください。</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>その間にノートが削除されました。テキストは新しいノートとして保存されています</translation>
+    </message>
 </context>
 </TS>

@@ -205,6 +205,10 @@ const QList<AppL10n::Key> &AppL10n::keys()
     {QStringLiteral("licensesIntro"), {}},
     {QStringLiteral("aboutQt"), {}},
     {QStringLiteral("licenseText"), {}},
+    {QStringLiteral("syncMassDelete"),
+     {QStringLiteral("cloud"), QStringLiteral("deletions"), QStringLiteral("known"), QStringLiteral("inLibrary"),
+      QStringLiteral("inCloud")}},
+    {QStringLiteral("savedAsNewNote"), {}},
     };
     return all;
 }
@@ -512,5 +516,12 @@ QString AppL10n::transcribeFailed() const { return text(QStringLiteral("transcri
 QString AppL10n::showDiff() const { return text(QStringLiteral("showDiff")); }
 QString AppL10n::shareMd() const { return text(QStringLiteral("shareMd")); }
 QString AppL10n::delete_() const { return text(QStringLiteral("delete")); }
+
+QString AppL10n::syncMassDelete(const QString &cloud, const QString &deletions, const QString &known,
+                               const QString &inLibrary, const QString &inCloud) const
+{
+    return text(QStringLiteral("syncMassDelete"), {cloud, deletions, known, inLibrary, inCloud});
+}
+QString AppL10n::savedAsNewNote() const { return text(QStringLiteral("savedAsNewNote")); }
 
 } // namespace quillon

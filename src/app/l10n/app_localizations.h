@@ -24,7 +24,7 @@ public:
         QStringList arguments;
     };
 
-    // The 158 keys, in catalogue order.
+    // The 160 keys, in catalogue order.
     static const QList<Key> &keys();
 
     // The ten language codes, in the order in which a language is matched against them.
@@ -224,6 +224,12 @@ public:
     QString licensesIntro() const; // "Quillon is built with these libraries, each used under its own license."
     QString aboutQt() const; // "About Qt"
     QString licenseText() const; // "License text"
+    // "Sync with {cloud} stopped before deleting anything: it would delete {deletions} of {known}
+    // synchronised notes ({inLibrary} moved to the library's trash, {inCloud} deleted in the
+    // cloud). If the cloud folder is complete and these deletions are wanted, confirm them."
+    QString syncMassDelete(const QString &cloud, const QString &deletions, const QString &known,
+                           const QString &inLibrary, const QString &inCloud) const;
+    QString savedAsNewNote() const; // "The note was removed meanwhile; your text is saved as a new note"
 
 private:
     AppL10n() = default;

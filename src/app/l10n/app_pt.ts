@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>Texto da licença</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>A sincronização com %1 parou antes de excluir qualquer coisa: ela excluiria %2 de %3 notas sincronizadas (%4 para a lixeira da biblioteca, %5 na nuvem). Se a pasta na nuvem estiver completa e essas exclusões forem desejadas, confirme-as.</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>A nota foi removida nesse meio-tempo; seu texto foi salvo como uma nova nota</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>Текст лицензии</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>Синхронизация с %1 остановлена до удаления: она удалила бы %2 из %3 синхронизированных заметок (%4 — в корзину библиотеки, %5 — в облаке). Если папка в облаке полная и эти удаления нужны, подтвердите их.</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>Заметка тем временем была удалена; ваш текст сохранён как новая заметка</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,14 @@
         <source>License text</source>
         <translation>许可证全文</translation>
     </message>
+    <message id="syncMassDelete">
+        <source>Sync with %1 stopped before deleting anything: it would delete %2 of %3 synchronised notes (%4 moved to the library's trash, %5 deleted in the cloud). If the cloud folder is complete and these deletions are wanted, confirm them.</source>
+        <extracomment>%1: cloud, %2: deletions, %3: known, %4: inLibrary, %5: inCloud</extracomment>
+        <translation>与 %1 的同步在删除任何内容之前已停止:它将删除 %3 条已同步笔记中的 %2 条(%4 条移入资料库的回收站,%5 条在云端删除)。如果云端文件夹完整且确实要删除这些笔记,请确认。</translation>
+    </message>
+    <message id="savedAsNewNote">
+        <source>The note was removed meanwhile; your text is saved as a new note</source>
+        <translation>该笔记在此期间已被删除;您的文本已保存为新笔记</translation>
+    </message>
 </context>
 </TS>

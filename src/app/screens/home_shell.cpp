@@ -1,5 +1,6 @@
 #include "screens/home_shell.h"
 
+#include <QLocale>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,7 +41,10 @@ HomeShell::HomeShell(AppState &state, SectionScreens screens, QWidget *parent)
             [self](DeletionPlan plan) -> QCoro::Task<bool> {
                 if (!self || !self->isVisible())
                     throw Error(QStringLiteral("UI is gone"));
-                const QString question = describeDeletionPlan(plan);
+                const QLocale locale;
+                const QString question = AppL10n::of().syncMassDelete(
+                    plan.cloudId, locale.toString(plan.total()), locale.toString(plan.known),
+                    locale.toString(plan.inLibrary), locale.toString(plan.inCloud));
                 co_return co_await confirmAction(self.data(), question, true);
             },
             this);

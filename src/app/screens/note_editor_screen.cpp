@@ -706,7 +706,7 @@ bool NoteEditorScreen::save()
         if (disk.kind == NoteDiskState::gone) {
             // Trashed or deleted meanwhile: the text lives on as a new note.
             noteId_ = note_->id;
-            Snackbar::showMessage(this, QStringLiteral("The note was removed meanwhile; your text is saved as a new note"));
+            Snackbar::showMessage(this, AppL10n::of().savedAsNewNote());
         }
     } catch (...) {
         Snackbar::showMessage(this, currentExceptionText());

@@ -87,13 +87,13 @@ QWidget *ConflictDialog::initialFocus() const
     return diffButton_ ? diffButton_ : nullptr;
 }
 
-ConflictChoice ConflictDialog::choiceFor(int result, int64_t localMs, int64_t remoteMs)
+std::optional<ConflictChoice> ConflictDialog::choiceFor(int result)
 {
     if (result == LocalChosen)
         return ConflictChoice::useLocal;
     if (result == RemoteChosen)
         return ConflictChoice::useRemote;
-    return localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
+    return std::nullopt;
 }
 
 QString ConflictDialog::formatTime(int64_t ms)
@@ -114,7 +114,10 @@ QCoro::Task<ConflictChoice> ConflictDialog::pickConflictVersion(QWidget *parent,
     const int result = co_await std::move(answering);
     if (dialog)
         dialog->deleteLater();
-    co_return choiceFor(result, localMs, remoteMs);
+    const std::optional<ConflictChoice> choice = choiceFor(result);
+    if (!choice)
+        throw ConflictUnanswered();
+    co_return *choice;
 }
 
 } // namespace quillon

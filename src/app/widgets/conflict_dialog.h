@@ -1,9 +1,9 @@
 #pragma once
 // The sync conflict picker: asks which version of a note that changed on both sides wins.
 // Offers the comparison of the two texts when both are text, and shows each version's time on
-// its button. Closing it without a choice (Escape, the window's close button) lets the newer
-// version win, the local one on equal times. No button is the keyboard default, so a stray
-// Enter never overwrites a version.
+// its button. Closing it without a choice (Escape, the window's close button) is no answer:
+// nothing is decided for the user, both versions are kept. No button is the keyboard default,
+// so a stray Enter never overwrites a version.
 #include "widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
@@ -12,11 +12,18 @@
 #include <optional>
 
 #include "sync/conflict_choice.h"
+#include "util/errors.h"
 
 class QBoxLayout;
 class QPushButton;
 
 namespace quillon {
+
+// The conflict picker closed without a choice.
+class ConflictUnanswered : public Error {
+public:
+    ConflictUnanswered() : Error(QStringLiteral("The conflict picker was closed without a choice")) {}
+};
 
 class ConflictDialog : public DialogFrame {
     Q_OBJECT
@@ -32,14 +39,15 @@ public:
     QPushButton *localButton() const { return localButton_; }
     QPushButton *remoteButton() const { return remoteButton_; }
 
-    // The choice for a dialog result: the button's, or the newer version without one.
-    static ConflictChoice choiceFor(int result, int64_t localMs, int64_t remoteMs);
+    // The choice for a dialog result: the button's; none when the dialog closed without one.
+    static std::optional<ConflictChoice> choiceFor(int result);
     // year-MM-dd HH:mm in local time; the year is not padded.
     static QString formatTime(int64_t ms);
 
     // Shows the picker over parent and answers the user's choice. Fails with "UI is gone" when
-    // parent is missing or not on screen; a dialog destroyed before it was answered counts as
-    // closed without a choice.
+    // parent is missing or not on screen, and with ConflictUnanswered when the picker closed
+    // without a choice (Escape, closing it, the dialog destroyed): closing is no answer, so
+    // the caller keeps both versions.
     static QCoro::Task<ConflictChoice> pickConflictVersion(QWidget *parent, QString path, int64_t localMs,
                                                            int64_t remoteMs, std::optional<QString> localText,
                                                            std::optional<QString> remoteText);
