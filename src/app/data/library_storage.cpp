@@ -1129,7 +1129,14 @@ RescanReport LibraryStorage::rescan()
         bool trashed = false;
         std::optional<Seen> seen;
     };
+    // Keyed by the path relative to the root, as the walk names files (shorter to hash, and
+    // no absolute path is built for a file that has not changed); a path outside the root
+    // keeps its absolute form, which no relative path equals.
     QHash<QString, Known> noteByPath;
+    const QString rootSlash = root + QLatin1Char('/');
+    auto keyOf = [&rootSlash](const QString &abs) {
+        return abs.startsWith(rootSlash) ? abs.mid(rootSlash.size()) : abs;
+    };
     QSet<QString> knownIds;
     {
         // Two plain scans joined here rather than a join in SQL: the join looks every note up
@@ -1148,7 +1155,7 @@ RescanReport LibraryStorage::rescan()
             Known k{st.text(1), st.optText(2), st.int64(3) != 0, std::nullopt};
             if (const auto seen = seenById.constFind(k.id); seen != seenById.constEnd())
                 k.seen = *seen;
-            noteByPath.insert(st.text(0), std::move(k));
+            noteByPath.insert(keyOf(st.text(0)), std::move(k));
         }
     }
     // The ids, for the trash's rebuild: only a trashed file without a row asks for them, so
@@ -1166,14 +1173,22 @@ RescanReport LibraryStorage::rescan()
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a
     // writer on another connection (a save) never waits long for the lock.
+    // The search index's entries join a batch of their own on search.db, committed with it.
     std::optional<Transaction> tx;
+    std::unique_ptr<Transaction> searchTx;
     int pending = 0;
-    auto write = [&] {
-        if (tx && pending >= 200) {
+    auto commitBatch = [&] {
+        if (tx)
             tx->commit();
-            tx.reset();
-            pending = 0;
-        }
+        tx.reset();
+        if (searchTx)
+            searchTx->commit();
+        searchTx.reset();
+        pending = 0;
+    };
+    auto write = [&] {
+        if (tx && pending >= 200)
+            commitBatch();
         if (!tx)
             tx.emplace(db);
         ++pending;
@@ -1212,10 +1227,15 @@ RescanReport LibraryStorage::rescan()
         notes_.upsert(note);
         tags_.writeLinks(note.id, TagsRepo::parseTags(text));
         recordFile(note.id, abs, bytes);
-        noteByPath.insert(abs, Known{note.id, folderId, bool(deletedAt), std::nullopt});
+        noteByPath.insert(keyOf(abs), Known{note.id, folderId, bool(deletedAt), std::nullopt});
         knownIds.insert(note.id);
     };
 
+    struct {
+        bool valid = false;
+        QString rel;
+        std::optional<QString> folderId;
+    } dirCache;
     files::WalkOptions options;
     options.statSuffix = QByteArrayLiteral(".md");
     options.onProblem = [&](const files::WalkProblem &p) { skip(root + QLatin1Char('/') + p.rel, p.reason); };
@@ -1240,16 +1260,23 @@ RescanReport LibraryStorage::rescan()
                 }
                 if (e.kind != files::EntryKind::File || !e.stamp)
                     return;
-                const QString dirRel = parentRel(rel);
-                std::optional<QString> folderId;
-                if (!dirRel.isEmpty()) {
-                    const QString id = folderIdByPath.value(dirRel);
-                    if (!id.isEmpty())
-                        folderId = id;
+                // The walk lists a directory's files together: its folder is looked up once.
+                const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+                const QStringView dirRel = slash < 0 ? QStringView() : QStringView(rel).left(slash);
+                if (!dirCache.valid || dirRel != dirCache.rel) {
+                    dirCache.rel = dirRel.toString();
+                    dirCache.folderId.reset();
+                    if (!dirCache.rel.isEmpty()) {
+                        const QString id = folderIdByPath.value(dirCache.rel);
+                        if (!id.isEmpty())
+                            dirCache.folderId = id;
+                    }
+                    dirCache.valid = true;
                 }
-                const QString abs = root + QLatin1Char('/') + rel;
-                const auto known = noteByPath.find(abs);
+                const std::optional<QString> &folderId = dirCache.folderId;
+                const auto known = noteByPath.find(rel);
                 if (known == noteByPath.end()) {
+                    const QString abs = rootSlash + rel;
                     const auto bytes = readFile(abs);
                     const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
                     if (!text)
@@ -1270,6 +1297,7 @@ RescanReport LibraryStorage::rescan()
                 const std::optional<Seen> seen = known->seen;
                 if (seen && seen->stamp == *e.stamp && e.stamp->mtimeNs < seen->seenNs - kRacyNs)
                     return; // unchanged since it was last seen
+                const QString abs = rootSlash + rel;
                 const QString id = known->id;
                 const auto bytes = readFile(abs);
                 if (!bytes)
@@ -1297,12 +1325,14 @@ RescanReport LibraryStorage::rescan()
                 notes_.upsert(updated);
                 tags_.writeLinks(id, TagsRepo::parseTags(*text));
                 recordFile(id, abs, *bytes);
+                if (!searchTx)
+                    searchTx = searchIndex_.beginBatch();
                 searchIndex_.upsert(updated, *text);
                 ++report.notesUpdated;
             },
             options);
 
-        rebuildTrashRows(report, [&](const QString &abs) { return noteByPath.contains(abs); },
+        rebuildTrashRows(report, [&](const QString &abs) { return noteByPath.contains(keyOf(abs)); },
                          idKnown,
                          [&](const QString &abs, const QString &id, const QByteArray &bytes, const QString &text) {
                              insertNote(abs, id, std::nullopt, bytes, text, nowMs());
@@ -1318,12 +1348,10 @@ RescanReport LibraryStorage::rescan()
             }
         }
     } catch (...) {
-        if (tx)
-            tx->commit();
+        commitBatch();
         throw;
     }
-    if (tx)
-        tx->commit();
+    commitBatch();
     return report;
 }
 

@@ -89,6 +89,8 @@ void SearchIndexService::upsert(const Note &note, const QString &text)
     db_.markDirty();
 }
 
+std::unique_ptr<Transaction> SearchIndexService::beginBatch() { return std::make_unique<Transaction>(connection()); }
+
 void SearchIndexService::remove(const QString &noteId)
 {
     Database &db = connection();

@@ -37,6 +37,11 @@ public:
     void upsert(const Note &note, const QString &text);
     // Drops the note's entry (none is no error). Sets the upload-pending flag.
     void remove(const QString &noteId);
+    // A transaction on the index's connection that the upserts and removals after it join
+    // until the caller commits it (dropping it uncommitted rolls them back). A writer of many
+    // entries (the rescan) pays one commit per batch instead of one per entry: each commit
+    // rewrites the trigram pages the entries share.
+    std::unique_ptr<Transaction> beginBatch();
 
     // Ids of the notes whose title or text contains the query, ignoring case in every
     // script; most recently updated first (ties by note id), at most 200. "%" and "_" in the
