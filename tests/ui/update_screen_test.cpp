@@ -206,13 +206,13 @@ TEST_F(WhatsNewTest, NewVersionWithoutAnEntryIsRecordedSilently)
 }
 
 // The screen and the dialog as a user sees them, light and dark, at both window sizes (the
-// images are kept when QUILLON_SHOTS_DIR is set): no text is cut at the sides, and the error
+// images are kept when QUILLON_SCREENSHOTS is set): no text is cut at the sides, and the error
 // row is drawn in the theme's error colour.
 QImage shot(QWidget &w, const QString &name)
 {
     QTest::qWait(30);
     const QImage img = w.grab().toImage();
-    if (const QString dir = qEnvironmentVariable("QUILLON_SHOTS_DIR"); !dir.isEmpty()) {
+    if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS"); !dir.isEmpty()) {
         QDir().mkpath(dir);
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }

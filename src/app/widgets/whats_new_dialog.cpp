@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
@@ -47,27 +50,27 @@ QWidget *makeChangeList(const QStringList &items, bool small, QWidget *parent)
     return list;
 }
 
-WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *parent) : QDialog(parent)
+WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *context) : DialogFrame(context)
 {
     setObjectName(QStringLiteral("whatsNewDialog"));
     const AppL10n &t = AppL10n::of();
     setWindowTitle(t.whatsNewTitle() + QStringLiteral(" · ") + entry.version);
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
+    QWidget *card = this->card();
+    auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
-    auto *title = new QLabel(windowTitle(), this);
+    auto *title = new QLabel(windowTitle(), card);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     layout->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     // The list lies on the dialog's own surface, not on a panel of its own.
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidgetResizable(true);
-    scroll->setFixedWidth(460);
+    scroll->setMaximumWidth(460);
     auto *content = new QWidget(scroll);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -87,15 +90,21 @@ WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *parent) : QDialog
     rows->addWidget(makeChangeList(entry.items, false, content));
     rows->addStretch(1);
     scroll->setWidget(content);
-    // A short list takes just its height; a long one starts at 360 and scrolls.
-    const int listHeight = rows->totalHeightForWidth(460);
+    // A short list takes just its height; a long one starts at 360 and scrolls. Measured
+    // with the application's style applied (its fonts decide where the lines wrap) and
+    // without the scroll bar's width, so a line that would wrap beside the bar is counted
+    // wrapped and the bar never appears for a list that fits.
+    content->ensurePolished();
+    scroll->ensurePolished();
+    const int listHeight = rows->totalHeightForWidth(460 - scroll->verticalScrollBar()->sizeHint().width());
     if (listHeight > 0 && listHeight <= 360)
         scroll->setFixedHeight(listHeight);
     else
         scroll->setMinimumHeight(360);
     layout->addWidget(scroll, 1);
 
-    auto *gotIt = new QPushButton(t.whatsNewGotIt(), this);
+    auto *gotIt = new QPushButton(t.whatsNewGotIt(), card);
+    gotIt_ = gotIt;
     gotIt->setObjectName(QStringLiteral("gotItButton"));
     gotIt->setProperty("variant", QStringLiteral("filled"));
     gotIt->setDefault(true);
@@ -105,6 +114,10 @@ WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *parent) : QDialog
     buttons->addWidget(gotIt);
     layout->addLayout(buttons);
 }
+
+int WhatsNewDialog::cardWidth(int room) const { return std::min(room, 460 + 48); }
+
+QWidget *WhatsNewDialog::initialFocus() const { return gotIt_; }
 
 void maybeShowWhatsNew(AppState &state, QWidget *context, const QString &changelogPath)
 {
@@ -122,7 +135,7 @@ void maybeShowWhatsNew(AppState &state, QWidget *context, const QString &changel
     state.setLastSeenVersion(current);
     if (!entry)
         return;
-    auto *dialog = new WhatsNewDialog(*entry, context->window());
+    auto *dialog = new WhatsNewDialog(*entry, context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // After an update, the first launch of the new version lists what changed: the packaged
 // changelog's entry for this version in the user's language.
-#include <QDialog>
+#include "widgets/dialog_frame.h"
 
 #include "services/whats_new.h"
 
@@ -13,10 +13,18 @@ class AppState;
 // wrapped text; `small` sets the text one step smaller (the update screen's list).
 QWidget *makeChangeList(const QStringList &items, bool small, QWidget *parent);
 
-class WhatsNewDialog : public QDialog {
+// A card on a scrim over the window (a window of its own without one), 460 px of content.
+class WhatsNewDialog : public DialogFrame {
     Q_OBJECT
 public:
-    WhatsNewDialog(const WhatsNew &entry, QWidget *parent);
+    WhatsNewDialog(const WhatsNew &entry, QWidget *context);
+
+protected:
+    int cardWidth(int room) const override;
+    QWidget *initialFocus() const override;
+
+private:
+    QWidget *gotIt_ = nullptr;
 };
 
 // Called once by the home shell after it appeared: shows the dialog when the version changed
