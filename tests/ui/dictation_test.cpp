@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,7 +28,9 @@
 #include "screens/note_editor_screen.h"
 #include "services/voice_recorder.h"
 #include "services/wav_writer.h"
+#include "services/wav_pad.h"
 #include "services/whisper.h"
+#include "services/whisper_native_io.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
@@ -338,6 +341,75 @@ struct SilentMicrophone : AudioRecorder {
     }
 };
 } // namespace
+
+// Speech the engine's tool wrote, as if it came from the microphone.
+struct RecordedSpeech : AudioRecorder {
+    QString source;
+    QString path;
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+    QCoro::Task<void> start(QString p, Settings) override
+    {
+        path = p;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        QFile::remove(path);
+        if (!QFile::copy(source, path))
+            co_return std::nullopt;
+        co_return path;
+    }
+};
+
+void engineTool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VOXBRIDGE_PYTHON), QStringList{QStringLiteral(VOXBRIDGE_TOOLS_DIR "/make_model.py")} + args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+TEST_F(DictationTest, ADictationRunsThroughTheRealEngineIntoTheNote)
+{
+    // A tiny model of the real file format and speech-like audio, both written by the
+    // engine's own tool; the application loads libvoxbridge.so as it does for users.
+    Whisper &w = Whisper::instance();
+    QDir().mkpath(w.homeDir());
+    const QString model = Whisper::join(w.homeDir(), QStringLiteral("ggml-test.bin"));
+    engineTool({QStringLiteral("model"), model, QStringLiteral("--seed"), QStringLiteral("5")});
+    const QString speech = dir.filePath(QStringLiteral("speech.wav"));
+    engineTool({QStringLiteral("wav"), speech, QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--seed"),
+                QStringLiteral("2")});
+    forgetCachedWhisperModel();
+    // What the engine makes of the same padded audio, asked directly.
+    const QString padded = *wavWithTrailingSilence(speech);
+    const QString expected = test::run(transcribeWithLibrary(model, {}, padded));
+    QFile::remove(padded);
+    ASSERT_FALSE(expected.isEmpty()) << "the synthetic model says something for this audio";
+
+    VoiceRecorder::setPlatformRecorder([speech] {
+        auto r = std::make_unique<RecordedSpeech>();
+        r->source = speech;
+        return r;
+    });
+    NoteEditorScreen *editor = showEditor(QStringLiteral("kept text "), true);
+    QTextCursor c = editor->sourceField()->textCursor();
+    c.movePosition(QTextCursor::End);
+    editor->sourceField()->setTextCursor(c);
+    NoteDictation *d = editor->dictation();
+    test::run(d->dictate());
+    ASSERT_EQ(VoiceRecorder::instance().state(), VoiceState::recording);
+    const QString recording = VoiceRecorder::instance().path();
+    test::run(d->stopAndTranscribe());
+    EXPECT_EQ(Snackbar::current(editor), nullptr) << Snackbar::current(editor)->message().toStdString();
+    EXPECT_EQ(fileText(editor), QStringLiteral("kept text ") + expected);
+    EXPECT_FALSE(QFile::exists(recording)) << "the audio goes once transcribed";
+    EXPECT_FALSE(d->transcribing());
+    EXPECT_TRUE(d->micButton()->isEnabled());
+
+    forgetCachedWhisperModel();
+    QFile::remove(model);
+}
 
 TEST_F(DictationTest, VoiceBarWhileRecordingAndAFailedTranscriptionLeavesTheNoteAlone)
 {
