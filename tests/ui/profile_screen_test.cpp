@@ -145,8 +145,11 @@ TEST_F(ProfileScreenTest, RowsChangeTheSettingsThroughTheState)
 TEST_F(ProfileScreenTest, VersionStorageAndLastSync)
 {
     auto *screen = new ProfileScreen(*state);
-    EXPECT_EQ(screen->versionText(), QStringLiteral("…")) << "until the package information is read";
-    EXPECT_EQ(screen->storageText(), QStringLiteral("…"));
+    // A placeholder until the workers answer (they may already have: nothing waits for them).
+    EXPECT_TRUE(screen->versionText() == QStringLiteral("…") || screen->versionText().contains(QStringLiteral("+")))
+        << screen->versionText().toStdString();
+    EXPECT_TRUE(screen->storageText() == QStringLiteral("…") || screen->storageText().contains(QStringLiteral(" files · ")))
+        << screen->storageText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value() && screen->versionText() != QStringLiteral("…"); }, 10000));
     EXPECT_TRUE(screen->versionText().contains(QStringLiteral("+"))) << screen->versionText().toStdString();
     EXPECT_TRUE(screen->versionText().contains(QStringLiteral(" (prod, "))) << screen->versionText().toStdString();
