@@ -231,5 +231,43 @@ TEST_P(LockedOperation, RunsOnTheLibraryWorker)
     EXPECT_TRUE(c.happened(state, l)) << c.name;
 }
 
+// Searches and the sync marks read on the worker too: a busy worker holds them back while
+// this thread's event loop turns, and they answer once it is free.
+TEST(AppStateOperations, SearchAndSyncMarksAreReadOnTheLibraryWorker)
+{
+    QTemporaryDir dir;
+    AppDb db(dir.path() + QStringLiteral("/lib"));
+    AppState state(db);
+    test::run(state.bootstrap());
+    test::run(state.saveNote(test::run(state.createNote(std::nullopt)), QStringLiteral("Plum jam\nsugar")));
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> busy{false};
+    auto block = state.worker().run([&](LibraryServices &) {
+        busy = true;
+        while (!release)
+            QThread::msleep(2);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+    std::optional<std::vector<Note>> hits;
+    bool marksRead = false;
+    // The closure outlives the coroutine that refers to its captures.
+    auto body = [&]() -> QCoro::Task<void> {
+        auto s = state.searchNotes(QStringLiteral("jam"));
+        hits = co_await std::move(s);
+        auto m = state.syncStatusIndex();
+        co_await std::move(m);
+        marksRead = true;
+    };
+    auto searching = body();
+    QTest::qWait(60);
+    EXPECT_FALSE(hits) << "the search ran on the interface thread";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marksRead; }, 5000));
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(hits->size(), size_t(1));
+    EXPECT_EQ(hits->front().title, QStringLiteral("Plum jam"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AppStateOperations, LockedOperation, ::testing::ValuesIn(kLockedCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -40,14 +40,20 @@ template <typename F> auto onWorkerLocked(AppState &state, F job) -> QCoro::Task
 
 QCoro::Task<std::vector<Note>> AppState::searchNotes(QString query)
 {
-    std::vector<Note> hits = notes().listByIds(searchIndex().search(query));
-    QSet<QString> seen;
-    for (const Note &n : hits)
-        seen.insert(n.id);
-    for (Note &n : notes().listActive(query))
-        if (!seen.contains(n.id))
-            hits.push_back(std::move(n));
-    co_return hits;
+    // On the library worker's connections: at 100k notes a query takes tens of ms. No sync
+    // lock: it only reads, and a pass changing notes meanwhile is seen by the next query.
+    auto searching = worker().run([query](LibraryServices &s) {
+        s.search.setRebuildInBackground(true);
+        std::vector<Note> hits = s.notes.listByIds(s.search.search(query));
+        QSet<QString> seen;
+        for (const Note &n : hits)
+            seen.insert(n.id);
+        for (Note &n : s.notes.listActive(query))
+            if (!seen.contains(n.id))
+                hits.push_back(std::move(n));
+        return hits;
+    });
+    co_return co_await std::move(searching);
 }
 
 QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> AppState::syncStatusIndex()
@@ -58,8 +64,11 @@ QCoro::Task<std::pair<std::map<QString, int64_t>, QSet<QString>>> AppState::sync
     for (CloudStorage *cloud : clouds())
         if (cloud->isConnected())
             ids << cloud->id();
-    auto [files, dirList] = SyncStateStore(db().open()).statusIndex(ids);
-    co_return std::make_pair(std::move(files), QSet<QString>(dirList.begin(), dirList.end()));
+    auto reading = worker().run([ids](LibraryServices &s) {
+        auto [files, dirList] = SyncStateStore(s.db.open()).statusIndex(ids);
+        return std::make_pair(std::move(files), QSet<QString>(dirList.begin(), dirList.end()));
+    });
+    co_return co_await std::move(reading);
 }
 
 AsyncLock &AppState::syncLock() { return sync().lock(); }
