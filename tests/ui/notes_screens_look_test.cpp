@@ -2,10 +2,12 @@
 // with an ellipsis, empty states read as they should, and nothing is laid out outside its
 // window. With QUILLON_SCREENSHOTS=<dir> every screen is also saved as a PNG for a person to
 // look at.
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "screens/notes_list_screen.h"
 #include "screens/notes_split_view.h"
 #include "screens/trash_screen.h"
+#include "screens/versions_screen.h"
 #include "util/files.h"
 #include "state/app_state.h"
 #include "support/temp_home.h"
@@ -63,9 +66,17 @@ protected:
                                          "in one line\nbody"));
         editorNote = lib.createNote(std::nullopt, QStringLiteral("# Weekly plan\n\n- [ ] write the report\n"
                                                                   "- [x] call the bank\n\n**Bold** and *italic*."));
+        // A few versions of the editor's note for the versions screen.
+        editorNote = lib.saveBody(editorNote, QStringLiteral("# Weekly plan\n\n- [ ] write the report\n"
+                                                             "- [x] call the bank\n- [ ] water the plants\n\n"
+                                                             "**Bold** and *italic*."));
+        editorNote = lib.saveBody(editorNote, QStringLiteral("# Weekly plan\n\n- [ ] write the quarterly report\n"
+                                                             "- [x] call the bank\n- [ ] water the plants\n\n"
+                                                             "**Bold** and *italic*."));
         Note locked = *state.notes().byId(long_.id);
         locked.locked = true;
         state.notes().upsert(locked);
+        lockedNote = locked;
         const Note trashed = lib.createNote(std::nullopt, QStringLiteral("Old draft"));
         lib.moveToTrash(trashed);
         shotDir = qEnvironmentVariable("QUILLON_SCREENSHOTS");
@@ -104,6 +115,7 @@ protected:
     AppState state{db};
     MaterialTheme theme{AppState::kDefaultThemeSeed};
     Note editorNote;
+    Note lockedNote; // its title is far too long for a bar
     QString shotDir;
 };
 
@@ -145,6 +157,40 @@ TEST_P(NotesScreensLookTest, EveryScreen)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }));
     snap(&shell, QStringLiteral("note-editor"));
+
+    // Its versions, and the oldest against the current text.
+    editor->menuAction(QStringLiteral("versions"))->trigger();
+    auto *versions = shell.findChild<VersionsScreen *>();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !versions->isLoading(); }, 2000));
+    ASSERT_EQ(versions->versions().size(), 3u);
+    snap(&shell, QStringLiteral("versions"));
+    auto showing = versions->showVersion(versions->versions().back().ts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versions->restoreButton()->isEnabled(); }, 2000));
+    snap(&shell, QStringLiteral("version-diff"));
+    NavigationStack *editorStack = NavigationStack::of(versions);
+    editorStack->pop();
+    QTest::qWait(50);
+
+    // A locked note's version: the long title is cut, the refusal is said above the diff.
+    auto *lockedVersions = new VersionsScreen(state, lockedNote.id);
+    editorStack->push(lockedVersions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lockedVersions->isLoading(); }, 2000));
+    ASSERT_EQ(lockedVersions->versions().size(), 1u);
+    ElidedLabel *listTitle = nullptr;
+    for (auto *label : lockedVersions->findChildren<ElidedLabel *>(QStringLiteral("topBarTitle")))
+        if (label->fullText().startsWith(QStringLiteral("Versions")))
+            listTitle = label;
+    ASSERT_NE(listTitle, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listTitle->text().size() < listTitle->fullText().size(); }, 1000))
+        << listTitle->text().toStdString();
+    snap(&shell, QStringLiteral("versions-locked"));
+    auto showingLocked = lockedVersions->showVersion(lockedVersions->versions().front().ts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lockedVersions->shownVersion().has_value(); }, 2000));
+    EXPECT_EQ(lockedVersions->refusal(), QStringLiteral("Unlock the note to restore a version"));
+    snap(&shell, QStringLiteral("version-locked"));
+    editorStack->pop();
+    QTest::qWait(50);
 
     // Search with no result shows the empty message.
     list->searchField()->setText(QStringLiteral("nothing matches this"));

@@ -125,5 +125,6 @@ TEST(TimeFormat, PadsEverythingButTheYear)
     EXPECT_EQ(timefmt::milliseconds(ms(2025, 3, 4, 9, 5, 7, 120)), QStringLiteral("2025-03-04 09:05:07.120"));
     EXPECT_EQ(timefmt::milliseconds(ms(2025, 3, 4, 9, 5, 7, 5)), QStringLiteral("2025-03-04 09:05:07.005"));
     EXPECT_EQ(timefmt::clock(ms(2025, 3, 4, 0, 7, 0, 0)), QStringLiteral("00:07"));
+    EXPECT_EQ(timefmt::clockSeconds(ms(2025, 3, 4, 0, 7, 3, 0)), QStringLiteral("00:07:03"));
     EXPECT_EQ(timefmt::dayMonthYear(ms(2025, 3, 4, 22, 0, 0, 0)), QStringLiteral("04.03.2025"));
 }

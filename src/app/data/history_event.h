@@ -22,6 +22,15 @@ struct HistoryEvent {
     bool operator==(const HistoryEvent &) const = default;
 };
 
+// One stored text of a note: the snapshot taken by the event at ts.
+struct NoteVersion {
+    int64_t ts = 0; // ms since the Unix epoch, the event's and the snapshot's
+    QString action; // the event that took it ("create", "edit", "import", …); "" when absent
+    QString snippet; // that event's snippet ("" for most)
+    int64_t size = 0; // bytes of the text in UTF-8
+    bool operator==(const NoteVersion &) const = default;
+};
+
 // Events per page of the history log; a page with fewer is the last.
 inline constexpr int kHistoryPageSize = 50;
 

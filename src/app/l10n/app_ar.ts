@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>أُزيلت الملاحظة في هذه الأثناء؛ حُفظ نصك كملاحظة جديدة</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>الإصدارات</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>لا توجد إصدارات محفوظة لهذه الملاحظة</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>استعادة هذا الإصدار</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>هل تريد استبدال نص الملاحظة بهذا الإصدار؟ سيُحفظ النص الحالي كإصدار.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>تمت استعادة الإصدار</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>النص الحالي</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>هذا الإصدار</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>ألغِ قفل الملاحظة لاستعادة إصدار</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>استعد الملاحظة من المهملات أولاً</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>Die Notiz wurde inzwischen entfernt; Ihr Text ist als neue Notiz gespeichert</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>Keine gespeicherten Versionen dieser Notiz</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Diese Version wiederherstellen</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>Den Text der Notiz durch diese Version ersetzen? Der aktuelle Text bleibt als Version erhalten.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Version wiederhergestellt</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Aktueller Text</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>Diese Version</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Entsperren Sie die Notiz, um eine Version wiederherzustellen</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Stellen Sie die Notiz zuerst aus dem Papierkorb wieder her</translation>
+    </message>
 </context>
 </TS>

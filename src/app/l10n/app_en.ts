@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>The note was removed meanwhile; your text is saved as a new note</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Versions</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>No saved versions of this note</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Restore this version</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>Replace the note's text with this version? The current text is kept as a version.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Version restored</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Current text</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>This version</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Unlock the note to restore a version</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Restore the note from the trash first</translation>
+    </message>
 </context>
 </TS>

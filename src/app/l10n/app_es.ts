@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>La nota se eliminó mientras tanto; su texto se guardó como una nota nueva</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Versiones</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>No hay versiones guardadas de esta nota</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Restaurar esta versión</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>¿Reemplazar el texto de la nota por esta versión? El texto actual se conserva como versión.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Versión restaurada</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Texto actual</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>Esta versión</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Desbloquea la nota para restaurar una versión</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Primero restaura la nota desde la papelera</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>La note a été supprimée entre-temps ; votre texte est enregistré comme nouvelle note</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Versions</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>Aucune version enregistrée de cette note</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Restaurer cette version</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>Remplacer le texte de la note par cette version ? Le texte actuel est conservé comme version.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Version restaurée</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Texte actuel</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>Cette version</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Déverrouillez la note pour restaurer une version</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Restaurez d'abord la note depuis la corbeille</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>इस बीच नोट हटा दिया गया; आपका टेक्स्ट नई नोट के रूप में सहेजा गया है</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>संस्करण</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>इस नोट का कोई सहेजा गया संस्करण नहीं है</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>यह संस्करण पुनर्स्थापित करें</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>नोट के पाठ को इस संस्करण से बदलें? वर्तमान पाठ एक संस्करण के रूप में रखा जाएगा।</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>संस्करण पुनर्स्थापित किया गया</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>वर्तमान पाठ</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>यह संस्करण</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>संस्करण पुनर्स्थापित करने के लिए नोट अनलॉक करें</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>पहले नोट को ट्रैश से वापस लाएँ</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>その間にノートが削除されました。テキストは新しいノートとして保存されています</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>バージョン</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>このノートの保存されたバージョンはありません</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>このバージョンを復元</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>ノートのテキストをこのバージョンに置き換えますか？現在のテキストはバージョンとして残ります。</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>バージョンを復元しました</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>現在のテキスト</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>このバージョン</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>バージョンを復元するにはノートのロックを解除してください</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>先にゴミ箱からノートを復元してください</translation>
+    </message>
 </context>
 </TS>

@@ -209,6 +209,15 @@ const QList<AppL10n::Key> &AppL10n::keys()
      {QStringLiteral("cloud"), QStringLiteral("deletions"), QStringLiteral("known"), QStringLiteral("inLibrary"),
       QStringLiteral("inCloud")}},
     {QStringLiteral("savedAsNewNote"), {}},
+    {QStringLiteral("versions"), {}},
+    {QStringLiteral("versionsEmpty"), {}},
+    {QStringLiteral("versionRestore"), {}},
+    {QStringLiteral("versionRestoreConfirm"), {}},
+    {QStringLiteral("versionRestored"), {}},
+    {QStringLiteral("versionCurrent"), {}},
+    {QStringLiteral("versionThis"), {}},
+    {QStringLiteral("versionUnlockToRestore"), {}},
+    {QStringLiteral("versionRestoreFromTrash"), {}},
     };
     return all;
 }
@@ -523,5 +532,14 @@ QString AppL10n::syncMassDelete(const QString &cloud, const QString &deletions, 
     return text(QStringLiteral("syncMassDelete"), {cloud, deletions, known, inLibrary, inCloud});
 }
 QString AppL10n::savedAsNewNote() const { return text(QStringLiteral("savedAsNewNote")); }
+QString AppL10n::versions() const { return text(QStringLiteral("versions")); }
+QString AppL10n::versionsEmpty() const { return text(QStringLiteral("versionsEmpty")); }
+QString AppL10n::versionRestore() const { return text(QStringLiteral("versionRestore")); }
+QString AppL10n::versionRestoreConfirm() const { return text(QStringLiteral("versionRestoreConfirm")); }
+QString AppL10n::versionRestored() const { return text(QStringLiteral("versionRestored")); }
+QString AppL10n::versionCurrent() const { return text(QStringLiteral("versionCurrent")); }
+QString AppL10n::versionThis() const { return text(QStringLiteral("versionThis")); }
+QString AppL10n::versionUnlockToRestore() const { return text(QStringLiteral("versionUnlockToRestore")); }
+QString AppL10n::versionRestoreFromTrash() const { return text(QStringLiteral("versionRestoreFromTrash")); }
 
 } // namespace quillon

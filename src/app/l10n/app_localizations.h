@@ -230,6 +230,15 @@ public:
     QString syncMassDelete(const QString &cloud, const QString &deletions, const QString &known,
                            const QString &inLibrary, const QString &inCloud) const;
     QString savedAsNewNote() const; // "The note was removed meanwhile; your text is saved as a new note"
+    QString versions() const; // "Versions"
+    QString versionsEmpty() const; // "No saved versions of this note"
+    QString versionRestore() const; // "Restore this version"
+    QString versionRestoreConfirm() const; // "Replace the note's text with this version? The current text is kept as a version."
+    QString versionRestored() const; // "Version restored"
+    QString versionCurrent() const; // "Current text"
+    QString versionThis() const; // "This version"
+    QString versionUnlockToRestore() const; // "Unlock the note to restore a version"
+    QString versionRestoreFromTrash() const; // "Restore the note from the trash first"
 
 private:
     AppL10n() = default;

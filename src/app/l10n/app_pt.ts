@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>A nota foi removida nesse meio-tempo; seu texto foi salvo como uma nova nota</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Versões</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>Nenhuma versão guardada desta nota</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Restaurar esta versão</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>Substituir o texto da nota por esta versão? O texto atual fica guardado como versão.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Versão restaurada</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Texto atual</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>Esta versão</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Desbloqueie a nota para restaurar uma versão</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Primeiro restaure a nota da lixeira</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>Заметка тем временем была удалена; ваш текст сохранён как новая заметка</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>Версии</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>У этой заметки нет сохранённых версий</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>Восстановить эту версию</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>Заменить текст заметки этой версией? Текущий текст сохранится как версия.</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>Версия восстановлена</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>Текущий текст</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>Эта версия</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>Разблокируйте заметку, чтобы восстановить версию</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>Сначала восстановите заметку из корзины</translation>
+    </message>
 </context>
 </TS>

@@ -652,5 +652,41 @@
         <source>The note was removed meanwhile; your text is saved as a new note</source>
         <translation>该笔记在此期间已被删除;您的文本已保存为新笔记</translation>
     </message>
+    <message id="versions">
+        <source>Versions</source>
+        <translation>版本</translation>
+    </message>
+    <message id="versionsEmpty">
+        <source>No saved versions of this note</source>
+        <translation>此笔记没有已保存的版本</translation>
+    </message>
+    <message id="versionRestore">
+        <source>Restore this version</source>
+        <translation>恢复此版本</translation>
+    </message>
+    <message id="versionRestoreConfirm">
+        <source>Replace the note's text with this version? The current text is kept as a version.</source>
+        <translation>用此版本替换笔记的文本？当前文本将保留为一个版本。</translation>
+    </message>
+    <message id="versionRestored">
+        <source>Version restored</source>
+        <translation>版本已恢复</translation>
+    </message>
+    <message id="versionCurrent">
+        <source>Current text</source>
+        <translation>当前文本</translation>
+    </message>
+    <message id="versionThis">
+        <source>This version</source>
+        <translation>此版本</translation>
+    </message>
+    <message id="versionUnlockToRestore">
+        <source>Unlock the note to restore a version</source>
+        <translation>解锁笔记以恢复版本</translation>
+    </message>
+    <message id="versionRestoreFromTrash">
+        <source>Restore the note from the trash first</source>
+        <translation>请先从回收站恢复这条笔记</translation>
+    </message>
 </context>
 </TS>

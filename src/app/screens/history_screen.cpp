@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "screens/note_editor_screen.h"
+#include "screens/versions_screen.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -38,9 +40,11 @@ namespace quillon {
 
 namespace {
 enum RowKind { HeaderRow, EventRow, EmptyRow, MoreRow };
-enum Roles { KindRole = Qt::UserRole + 1, IndexRole, TimeRole, LabelRole, SubtitleRole };
+enum Roles { KindRole = Qt::UserRole + 1, IndexRole, TimeRole, LabelRole, SubtitleRole, VersionRole };
 
 constexpr int kTimeColumn = 44;
+// The trailing button of a row whose event stored the note's text: it opens that version.
+constexpr int kVersionButton = 48;
 
 QString subtitleOf(const HistoryEvent &e)
 {
@@ -94,7 +98,12 @@ public:
             p->drawText(QRect(r.left() + 16, r.top(), kTimeColumn, r.height()), Qt::AlignCenter,
                         index.data(TimeRole).toString());
             const int left = r.left() + 16 + kTimeColumn + 16;
-            const int width = r.right() - 16 - left;
+            const bool version = index.data(VersionRole).toBool();
+            const int width = r.right() - (version ? kVersionButton : 16) - left;
+            if (version)
+                materialIcons::paint(*p, QStringLiteral("history"),
+                                     QRectF(r.right() - kVersionButton + 12, r.center().y() - 12, 24, 24),
+                                     c.onSurfaceVariant);
             // Title — label, the label in bold primary; the title gives way first.
             QFont bold = option.font;
             bold.setWeight(QFont::Bold);
@@ -236,6 +245,7 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
         if (i >= 0 && i < int(events_.size()))
             openNote(events_[size_t(i)]);
     });
+    list_->viewport()->installEventFilter(this);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryScreen::maybeLoadMore);
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryScreen::maybeLoadMore);
     pull_ = new PullToRefresh(list_, body_);
@@ -244,6 +254,32 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
     layout->addWidget(body_, 1);
     changeEvent(nullptr);
     reload();
+}
+
+bool HistoryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on a row's version button opens that version instead of the note.
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = list_->indexAt(pos);
+        if (index.isValid() && index.data(VersionRole).toBool() &&
+            pos.x() >= list_->visualRect(index).right() - kVersionButton) {
+            const int i = index.data(IndexRole).toInt();
+            if (i >= 0 && i < int(events_.size()))
+                openVersion(events_[size_t(i)]);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryScreen::openVersion(const HistoryEvent &event)
+{
+    if (!event.noteId)
+        return;
+    VersionsScreen *screen = VersionsScreen::open(this, state_, *event.noteId, event.ts);
+    // The restore is logged as an edit: it belongs at the top of this list.
+    connect(screen, &VersionsScreen::restored, this, [this] { reload(); });
 }
 
 void HistoryScreen::changeEvent(QEvent *event)
@@ -380,9 +416,29 @@ void HistoryScreen::showEvents(bool append, size_t from)
         item->setToolTip(subtitle.size() > 60 ? subtitle : QString());
         if (e.isFolderEvent())
             item->setFlags(Qt::NoItemFlags); // folder events open nothing
+        else if (e.noteId && hasVersion(e))
+            item->setData(VersionRole, true);
         item->setSizeHint(QSize(0, subtitle.isEmpty() ? 48 : 48 + 2 * sm.lineSpacing()));
     }
     updateMoreIndicator();
+}
+
+bool HistoryScreen::hasVersion(const HistoryEvent &e) const
+{
+    // The actions known never to store the note's text are not looked up; any other (also
+    // one merged from a newer version elsewhere) may have.
+    static const QStringList kNeverStoring{QStringLiteral("open"),    QStringLiteral("check"),
+                                           QStringLiteral("uncheck"), QStringLiteral("trash"),
+                                           QStringLiteral("restore"), QStringLiteral("destroy"),
+                                           QStringLiteral("move"),    QStringLiteral("lock"),
+                                           QStringLiteral("unlock")};
+    if (kNeverStoring.contains(e.action))
+        return false;
+    try {
+        return state_.hasNoteVersion(*e.noteId, e.ts);
+    } catch (...) {
+        return false;
+    }
 }
 
 void HistoryScreen::updateMoreIndicator()

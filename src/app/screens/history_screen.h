@@ -38,6 +38,8 @@ public:
     QCoro::Task<void> syncAndReload();
     QCoro::Task<void> pickDay();
     void openNote(const HistoryEvent &event);
+    // The versions of the event's note, opened at the text that event stored.
+    void openVersion(const HistoryEvent &event);
     // Jumps to a day as the calendar would: its last event first.
     void showDay(const QDate &day);
 
@@ -54,11 +56,13 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showEvents(bool append, size_t from);
     void maybeLoadMore();
     void updateMoreIndicator();
+    bool hasVersion(const HistoryEvent &e) const;
 
     AppState &state_;
     std::function<void(const Note &)> onOpenNote_;

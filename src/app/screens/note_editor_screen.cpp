@@ -26,6 +26,7 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
+#include "screens/versions_screen.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -206,6 +207,7 @@ void NoteEditorScreen::buildUi()
     menu_->addSeparator();
     add(t.duplicate(), "duplicate", "content_copy");
     add(t.moveFolder(), "move", "drive_file_move");
+    add(t.versions(), "versions", "history");
     menu_->addSeparator();
     add(t.delete_(), "delete", "delete");
     menuButton_->setMenu(menu_);
@@ -325,7 +327,7 @@ void NoteEditorScreen::showNote()
     lockButton_->setToolTip(locked ? t.unlock() : t.lock());
     lockButton_->setIcon(materialIcons::icon(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"),
                                              MaterialTheme::scheme().onSurfaceVariant));
-    for (const char *c : {"duplicate", "move", "delete"})
+    for (const char *c : {"duplicate", "move", "versions", "delete"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded);
     for (const char *c : {"diagram", "draw"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded && !locked);
@@ -1039,6 +1041,37 @@ void NoteEditorScreen::runCommand(const QString &command)
         startDetached(moveToFolder(), log::task, "moveToFolder");
     else if (command == QLatin1String("delete"))
         startDetached(deleteNote(), log::task, "deleteNote");
+    else if (command == QLatin1String("versions"))
+        openVersions();
+}
+
+void NoteEditorScreen::openVersions()
+{
+    // The text being typed is saved first, so it is the current text the versions compare
+    // with, and itself a version.
+    if (!note_ || !save())
+        return;
+    VersionsScreen *screen = VersionsScreen::open(this, state_, note_->id);
+    connect(screen, &VersionsScreen::restored, this, [this](const Note &note) { takeRestored(note); });
+}
+
+void NoteEditorScreen::takeRestored(const Note &note)
+{
+    if (!note_ || note_->id != note.id)
+        return;
+    QString body;
+    try {
+        body = state_.readNoteBody(note);
+    } catch (...) {
+        Snackbar::showMessage(this, currentExceptionText());
+        return;
+    }
+    note_ = note;
+    source_->setPlainText(body);
+    savedText_ = body;
+    showNote();
+    if (onChanged_)
+        onChanged_();
 }
 
 } // namespace quillon

@@ -131,6 +131,8 @@ private:
     void load();
     void closeScreen();
     void runCommand(const QString &command);
+    void openVersions();
+    void takeRestored(const Note &note);
     bool formattingAllowed() const;
     void commandKey(const QKeySequence &keys);
     // The text a save would write: the source text, or the WYSIWYG document converted when

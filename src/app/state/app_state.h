@@ -196,6 +196,14 @@ public:
     std::vector<HistoryEvent> historyPage(std::optional<int64_t> before = std::nullopt) const;
     // Local midnights (ms) of the days that hold events.
     std::set<int64_t> historyDays() const;
+    // A page of the note's stored texts, newest first, before `before` (ms) when given, from
+    // the merged history of every computer. Read on the library worker.
+    QCoro::Task<std::vector<NoteVersion>> noteVersions(QString noteId, std::optional<int64_t> before = std::nullopt);
+    // The note's text stored at ts; none when there is no such version. Read on the library
+    // worker: a text can be megabytes.
+    QCoro::Task<std::optional<QString>> noteVersionText(QString noteId, int64_t ts);
+    // Whether the note has a text stored at ts (one key lookup, without reading the text).
+    bool hasNoteVersion(const QString &noteId, int64_t ts) const;
     // Logs "open" for a note the user opened; a failure is logged, never thrown.
     void noteOpened(const Note &note);
 
@@ -252,6 +260,10 @@ public:
     // A drawing written beside the note as drawing_<ms>.svg and recorded as its attachment, on
     // the worker under the sync lock; answers the file name.
     QCoro::Task<QString> addDrawing(Note note, QString svg);
+    // The note's text made the one stored at ts, through the ordinary save (the replaced
+    // text stays a version; the restore is logged as an edit), under the sync lock. Refused
+    // for a locked note, a note in the trash or gone, and a ts with no stored text.
+    QCoro::Task<Note> restoreNoteVersion(QString noteId, int64_t ts);
     // The sync engine's lock: file operations on the library under it never overlap a sync run.
     AsyncLock &syncLock();
     // Imports Markdown files into a folder (none: the library directory) one at a time on the

@@ -8,9 +8,11 @@
 #include <QSet>
 
 #include "data/attachments_repo.h"
+#include "data/history_service.h"
 #include "data/library_services.h"
 #include "data/library_storage.h"
 #include "data/library_worker.h"
+#include "data/note_versions.h"
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "sync/sync_manager.h"
@@ -124,6 +126,17 @@ QString AppState::libraryRoot() const { return library().libraryRoot(); }
 QString AppState::readNoteBody(const Note &note) const { return library().readBody(note); }
 std::vector<HistoryEvent> AppState::historyPage(std::optional<int64_t> before) const { return history().page(before); }
 std::set<int64_t> AppState::historyDays() const { return history().daysWithEvents(); }
+QCoro::Task<std::vector<NoteVersion>> AppState::noteVersions(QString noteId, std::optional<int64_t> before)
+{
+    auto listing = worker().run([noteId, before](LibraryServices &s) { return s.history.versions(noteId, before); });
+    co_return co_await std::move(listing);
+}
+QCoro::Task<std::optional<QString>> AppState::noteVersionText(QString noteId, int64_t ts)
+{
+    auto reading = worker().run([noteId, ts](LibraryServices &s) { return s.history.snapshot(noteId, ts); });
+    co_return co_await std::move(reading);
+}
+bool AppState::hasNoteVersion(const QString &noteId, int64_t ts) const { return history().hasSnapshot(noteId, ts); }
 
 void AppState::noteOpened(const Note &note)
 {
@@ -202,6 +215,14 @@ QCoro::Task<Note> AppState::trashNote(Note note)
 QCoro::Task<Note> AppState::restoreNote(Note note)
 {
     auto restoring = onWorkerLocked(*this, [note](LibraryServices &s) { return s.storage.restoreFromTrash(note); });
+    co_return co_await std::move(restoring);
+}
+
+QCoro::Task<Note> AppState::restoreNoteVersion(QString noteId, int64_t ts)
+{
+    auto restoring = onWorkerLocked(*this, [noteId, ts](LibraryServices &s) {
+        return quillon::restoreNoteVersion(s.notes, s.history, s.storage, noteId, ts);
+    });
     co_return co_await std::move(restoring);
 }
 

@@ -32,6 +32,8 @@ QString clock(int64_t ms)
     return two(t.hour()) + QLatin1Char(':') + two(t.minute());
 }
 
+QString clockSeconds(int64_t ms) { return clock(ms) + QLatin1Char(':') + two(local(ms).time().second()); }
+
 QString dayMonthYear(int64_t ms)
 {
     const QDate d = local(ms).date();

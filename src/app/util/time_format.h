@@ -13,6 +13,8 @@ QString minutes(int64_t ms);
 QString milliseconds(int64_t ms);
 // "09:05": a history event's time of day, 24-hour clock.
 QString clock(int64_t ms);
+// "09:05:07": a note version's time of day; several versions often share a minute.
+QString clockSeconds(int64_t ms);
 // "04.03.2025": a history day header for days before yesterday.
 QString dayMonthYear(int64_t ms);
 

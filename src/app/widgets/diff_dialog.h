@@ -8,6 +8,8 @@
 
 namespace quillon {
 
+class LineDiffView;
+
 class DiffDialog : public DialogFrame {
     Q_OBJECT
 public:
@@ -15,7 +17,7 @@ public:
     // of its own.
     DiffDialog(const QString &path, const QString &localText, const QString &remoteText, QWidget *context = nullptr);
 
-    const std::vector<DiffLine> &lines() const { return lines_; }
+    const std::vector<DiffLine> &lines() const;
 
     // Opens the comparison over parent (window-modal) and returns at once; the dialog deletes
     // itself when closed.
@@ -27,7 +29,7 @@ protected:
     int cardHeight(int width, int room) const override;
 
 private:
-    std::vector<DiffLine> lines_;
+    LineDiffView *list_ = nullptr;
 };
 
 } // namespace quillon

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "widgets/elided_label.h"
+
 namespace quillon {
 
 TopBar::TopBar(const QString &title, QWidget *parent) : QWidget(parent)
@@ -14,15 +16,16 @@ TopBar::TopBar(const QString &title, QWidget *parent) : QWidget(parent)
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(24, 0, 16, 0);
     layout_->setSpacing(4);
-    title_ = new QLabel(title, this);
+    // A long title (a note's) is cut, never widening the bar past its window.
+    title_ = new ElidedLabel(this);
     title_->setObjectName(QStringLiteral("topBarTitle"));
-    title_->setTextFormat(Qt::PlainText);
+    title_->setFullText(title);
     layout_->addWidget(title_, 1);
 }
 
-void TopBar::setTitle(const QString &title) { title_->setText(title); }
+void TopBar::setTitle(const QString &title) { title_->setFullText(title); }
 
-QString TopBar::title() const { return title_->text(); }
+QString TopBar::title() const { return title_->fullText(); }
 
 void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 

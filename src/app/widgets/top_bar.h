@@ -4,9 +4,10 @@
 #include <QWidget>
 
 class QHBoxLayout;
-class QLabel;
 
 namespace quillon {
+
+class ElidedLabel;
 
 class TopBar : public QWidget {
     Q_OBJECT
@@ -21,7 +22,7 @@ public:
     void insertLeading(QWidget *navigation);
 
 private:
-    QLabel *title_;
+    ElidedLabel *title_;
     QHBoxLayout *layout_;
 };
 
