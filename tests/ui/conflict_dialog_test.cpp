@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 
 #include "l10n/app_localizations.h"
@@ -145,7 +147,7 @@ TEST_F(ConflictDialogTest, PickerWithoutAWindowOnScreenFails)
 } // namespace
 
 // The rows' colours reach the screen under the application's style sheet, in both schemes:
-// the removed line on the error container, the added line on the tertiary container, the
+// the removed line tinted with the error container, the added line with the tertiary container, the
 // common line on the surface.
 TEST_F(ConflictDialogTest, DiffRowsShowTheirColoursOnScreen)
 {
@@ -169,8 +171,13 @@ TEST_F(ConflictDialogTest, DiffRowsShowTheirColoursOnScreen)
             return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
                    std::abs(a.blue() - b.blue()) <= 2;
         };
-        EXPECT_TRUE(near(colourOfRow(1), s.errorContainer)) << colourOfRow(1).name().toStdString();
-        EXPECT_TRUE(near(colourOfRow(2), s.tertiaryContainer)) << colourOfRow(2).name().toStdString();
+        // The containers at 55 % over the surface.
+        auto over = [&](const QColor &c) {
+            auto ch = [](int base, int top) { return int(std::lround(base + (top - base) * 0.55)); };
+            return QColor(ch(s.surface.red(), c.red()), ch(s.surface.green(), c.green()), ch(s.surface.blue(), c.blue()));
+        };
+        EXPECT_TRUE(near(colourOfRow(1), over(s.errorContainer))) << colourOfRow(1).name().toStdString();
+        EXPECT_TRUE(near(colourOfRow(2), over(s.tertiaryContainer))) << colourOfRow(2).name().toStdString();
         EXPECT_TRUE(near(colourOfRow(0), s.surface)) << colourOfRow(0).name().toStdString();
         // QUILLON_SCREENSHOTS=DIR keeps what the user would see, for a look by eye.
         if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOTS"); !dir.isEmpty())

@@ -95,9 +95,19 @@ private:
     std::vector<DiffLine> lines_;
 };
 
-QColor LineDiffView::removedColor() { return MaterialTheme::scheme().errorContainer; }
+namespace {
+// Rows are tinted, not filled: the container colours at 55 % over the surface keep the text
+// legible and tell the two kinds apart even where the containers' hues lie close together.
+QColor tint(QColor c)
+{
+    c.setAlphaF(0.55f);
+    return c;
+}
+} // namespace
 
-QColor LineDiffView::addedColor() { return MaterialTheme::scheme().tertiaryContainer; }
+QColor LineDiffView::removedColor() { return tint(MaterialTheme::scheme().errorContainer); }
+
+QColor LineDiffView::addedColor() { return tint(MaterialTheme::scheme().tertiaryContainer); }
 
 LineDiffView::LineDiffView(QWidget *parent) : QListView(parent), model_(new Model(this))
 {
