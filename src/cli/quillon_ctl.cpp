@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,7 +22,11 @@
 #include "sync/yandex_disk_auth.h"
 #include "util/config.h"
 #include "sync/sync_manager.h"
+#include "render/note_pdf.h"
 #include "util/errors.h"
+#include "util/files.h"
+#include "util/share_note.h"
+#include "widgets/share_sheet.h"
 
 namespace quillon {
 
@@ -38,6 +43,8 @@ struct Options {
     bool allowMassDelete = false;
     std::optional<QString> folder;
     std::optional<int64_t> before;
+    std::optional<QString> format;
+    std::optional<QString> output;
     QString command;
     QStringList positional; // the command's arguments
     std::optional<QString> cloud;
@@ -89,6 +96,17 @@ const QCommandLineOption &noBrowserOption()
 {
     static const QCommandLineOption o(QStringLiteral("no-browser"),
                                       QStringLiteral("print the sign-in address instead of opening a browser"));
+    return o;
+}
+const QCommandLineOption &formatOption()
+{
+    static const QCommandLineOption o(QStringLiteral("format"), QStringLiteral("md, zip or pdf"), QStringLiteral("FORMAT"));
+    return o;
+}
+const QCommandLineOption &outputOption()
+{
+    static const QCommandLineOption o(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("the file to write"), QStringLiteral("FILE"));
     return o;
 }
 const QCommandLineOption &libraryOption()
@@ -148,6 +166,10 @@ const std::vector<Command> &commands()
          "the address Yandex redirected to, or - to read it from standard input; disconnect:\n"
          "forget a cloud's sign-in",
          {"token", "no-browser"}},
+        {"export", "ID --format md|zip|pdf -o FILE",
+         "the note as Markdown, as a ZIP with its attachments, or as PDF (diagrams drawn\n"
+         "offscreen); exit status 0 only when the file was written",
+         {"format", "output"}},
     };
     return list;
 }
@@ -178,6 +200,10 @@ QString commandHelp(const Command &c)
         shown << tokenOption();
     if (c.options.contains(QStringLiteral("no-browser")))
         shown << noBrowserOption();
+    if (c.options.contains(QStringLiteral("format")))
+        shown << formatOption();
+    if (c.options.contains(QStringLiteral("output")))
+        shown << outputOption();
     for (const QCommandLineOption &o : shown) {
         const QString name = QStringLiteral("--") + o.names().constLast() +
                              (o.valueName().isEmpty() ? QString() : QLatin1Char(' ') + o.valueName());
@@ -226,6 +252,10 @@ std::optional<Options> parse(const QStringList &args, QString &help)
         own.addOption(tokenOption());
     if (command->options.contains(QStringLiteral("no-browser")))
         own.addOption(noBrowserOption());
+    if (command->options.contains(QStringLiteral("format")))
+        own.addOption(formatOption());
+    if (command->options.contains(QStringLiteral("output")))
+        own.addOption(outputOption());
     if (!own.parse(QStringList{QStringLiteral("quillonctl")} + rest))
         throw UsageError(own.errorText());
     if (own.isSet(helpOption())) {
@@ -249,6 +279,10 @@ std::optional<Options> parse(const QStringList &args, QString &help)
         if (!ok)
             throw UsageError(QStringLiteral("--before takes a time in ms since the epoch"));
     }
+    if (command->options.contains(QStringLiteral("format")) && own.isSet(formatOption()))
+        o.format = own.value(formatOption());
+    if (command->options.contains(QStringLiteral("output")) && own.isSet(outputOption()))
+        o.output = own.value(outputOption());
     o.allowMassDelete = command->options.contains(QStringLiteral("allow-mass-delete")) && own.isSet(allowMassDeleteOption());
     if (command->options.contains(QStringLiteral("cloud")) && own.isSet(cloudOption()))
         o.cloud = own.value(cloudOption());
@@ -380,6 +414,7 @@ public:
             {"days", [&] { cmdDays(); }},
             {"sync", [&] { cmdSync(); }},
             {"cloud", [&] { cmdCloud(); }},
+            {"export", [&] { cmdExport(); }},
         };
         const auto it = commands.find(cmd);
         Q_ASSERT(it != commands.end()); // parse() accepts only known commands
@@ -710,6 +745,37 @@ private:
         }
         for (int64_t d : days)
             out_ << QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd")) << '\n';
+    }
+
+    // export ID --format md|zip|pdf -o FILE: the same files the editor's share menu makes.
+    void cmdExport()
+    {
+        need(1);
+        const QString format = o_.format.value_or(QString());
+        if (format != QLatin1String("md") && format != QLatin1String("zip") && format != QLatin1String("pdf"))
+            throw UsageError(QStringLiteral("export needs --format md|zip|pdf"));
+        if (!o_.output || o_.output->isEmpty())
+            throw UsageError(QStringLiteral("export needs -o FILE"));
+        const Note note = lib().note(args_[0]);
+        const QString text = lib().storage.readBody(note);
+        const std::vector<Attachment> attachments = lib().attachments.forNote(note.id);
+        const QString out = QFileInfo(*o_.output).absoluteFilePath();
+        if (format == QLatin1String("md")) {
+            files::writeAtomic(out, text.toUtf8());
+        } else if (format == QLatin1String("zip")) {
+            writeMarkdownZip(out, QFileInfo(note.filePath).completeBaseName() + QStringLiteral(".md"), text.toUtf8(),
+                             shareableAttachments(note, attachments));
+        } else {
+            if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                throw Error(QStringLiteral("PDF export needs a display or QT_QPA_PLATFORM=offscreen"));
+            auto collecting = collectDiagramImages(text);
+            const DiagramImages diagrams = QCoro::waitFor(std::move(collecting));
+            const QByteArray pdf = buildNotePdf(note, text, attachments, diagrams);
+            if (pdf.isEmpty())
+                throw Error(QStringLiteral("Cannot build the PDF of %1").arg(note.filePath));
+            files::writeAtomic(out, pdf);
+        }
+        out_ << out << '\n';
     }
 
     // One sync pass: against the folder given with --folder, or against the connected clouds

@@ -60,6 +60,8 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    // Diagrams render in Qt WebEngine, which shares OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillon"));

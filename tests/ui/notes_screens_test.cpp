@@ -1,6 +1,7 @@
 // The notes screens driven as a user drives them: search, folders and breadcrumbs, folder
 // commands with their dialogs, dropped files, editing and saving, locking, the trash and the
 // history, against a real library in a temporary directory.
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +37,9 @@
 #include "util/files.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/conflict_dialog.h"
+#include "l10n/app_localizations.h"
 #include "widgets/markdown_source_edit.h"
+#include "widgets/note_markdown.h"
 #include "widgets/move_dialog.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/pull_to_refresh.h"
@@ -507,6 +510,35 @@ TEST_F(NotesScreensTest, ScreensGoneDuringTheirWorkAreNotTouchedAfterIt)
         return std::any_of(notes.begin(), notes.end(), [](const Note &n) { return n.title == QLatin1String("Dropped"); });
     }));
     QTest::qWait(50);
+}
+
+TEST_F(NotesScreensTest, OpensRenderedAndTheViewButtonSavesAndSwitches)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("# Plan\n\n- [x] book\n- [ ] pack\n"));
+    auto *editor = new NoteEditorScreen(state, note.id, {}, {});
+    stack->push(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
+    EXPECT_TRUE(editor->renderedView());
+    EXPECT_TRUE(editor->preview()->isVisible());
+    EXPECT_FALSE(editor->sourceField()->isVisible());
+    EXPECT_EQ(editor->viewButton()->toolTip(), AppL10n::of().raw());
+    EXPECT_TRUE(editor->menuAction(QStringLiteral("pdf"))->isEnabled());
+    EXPECT_TRUE(editor->menuAction(QStringLiteral("md"))->isEnabled());
+    // Formatting keys change nothing while the preview is shown.
+    editor->wrapSelection(QStringLiteral("**"));
+    EXPECT_EQ(editor->sourceText(), QStringLiteral("# Plan\n\n- [x] book\n- [ ] pack\n"));
+
+    QTest::mouseClick(editor->viewButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->renderedView());
+    EXPECT_TRUE(editor->sourceField()->isVisible());
+    EXPECT_EQ(editor->viewButton()->toolTip(), AppL10n::of().preview());
+    editor->sourceField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->sourceField(), QStringLiteral("- [ ] fly"));
+    // Switching back saves first, and the preview shows the new text.
+    QTest::mouseClick(editor->viewButton(), Qt::LeftButton);
+    EXPECT_TRUE(editor->renderedView());
+    EXPECT_EQ(lib().readBody(*editor->note()), QStringLiteral("# Plan\n\n- [x] book\n- [ ] pack\n- [ ] fly"));
+    EXPECT_EQ(editor->preview()->text(), editor->sourceText());
 }
 
 TEST_F(NotesScreensTest, ALockedNoteRefusesEditing)

@@ -15,10 +15,14 @@
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +43,8 @@
 #include "widgets/material_icons.h"
 #include "widgets/move_dialog.h"
 #include "widgets/navigation_stack.h"
+#include "widgets/note_markdown.h"
+#include "widgets/share_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
 #include "widgets/wysiwyg_codec.h"
@@ -50,10 +56,6 @@
 #include "screens/mermaid_builder_screen.h"
 #include "util/files.h"
 
-#if __has_include("widgets/note_markdown.h")
-#include "widgets/note_markdown.h"
-#define QUILLON_HAS_NOTE_MARKDOWN 1
-#endif
 #include "util/log.h"
 
 namespace quillon {
@@ -154,6 +156,7 @@ void NoteEditorScreen::buildUi()
     viewButton_->setProperty("variant", QStringLiteral("icon"));
     viewButton_->setAutoRaise(true);
     viewButton_->setIconSize(QSize(24, 24));
+    viewButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(viewButton_, &QToolButton::clicked, this, [this] { switchView(); });
     barLayout->addWidget(viewButton_);
     editButton_ = new QToolButton(bar);
@@ -201,7 +204,6 @@ void NoteEditorScreen::buildUi()
     add(t.insertDiagram(), "diagram", "account_tree")->setEnabled(false);
     add(t.drawTitle(), "draw", "draw")->setEnabled(false);
     menu_->addSeparator();
-    // Sharing arrives with its own feature; its entries are shown but not yet enabled.
     add(t.share() + QStringLiteral(": ") + t.sharePdf(), "pdf", "picture_as_pdf")->setEnabled(false);
     add(t.share() + QStringLiteral(": ") + t.shareMd(), "md", "share")->setEnabled(false);
     menu_->addSeparator();
@@ -382,22 +384,37 @@ void NoteEditorScreen::showRendered()
         wysiwyg_->deleteLater();
         wysiwyg_ = nullptr;
     }
+    // The preview stays while only the view flips: it is rebuilt when the text or the note's
+    // directory changed.
+    const QString text = source_->toPlainText();
+    if (!preview_) {
+        preview_ = new NoteMarkdown(text, noteDir(), renderedPage_);
+        preview_->setObjectName(QStringLiteral("notePreview"));
+        renderedLayout_->addWidget(preview_);
+    } else if (text != previewText_ || noteDir() != preview_->baseDir()) {
+        preview_->setMarkdown(text, noteDir());
+    }
+    previewText_ = text;
+}
+
+// The scroll position of the rendered view as a share of its height (0 at the top).
+double NoteEditorScreen::renderedScrollFraction() const
+{
     if (preview_)
-        preview_->deleteLater();
-#ifdef QUILLON_HAS_NOTE_MARKDOWN
-    preview_ = new NoteMarkdown(source_->toPlainText(), noteDir(), renderedPage_);
-#else
-    // Until the Markdown preview exists, the rendered view shows the document read-only.
-    auto *view = new QTextEdit(renderedPage_);
-    view->setReadOnly(true);
-    view->setFrameShape(QFrame::NoFrame);
-    auto doc = stateFromMarkdown(source_->toPlainText(), noteDir());
-    doc->setParent(view);
-    view->setDocument(doc.release());
-    preview_ = view;
-#endif
-    preview_->setObjectName(QStringLiteral("notePreview"));
-    renderedLayout_->addWidget(preview_);
+        return preview_->scrollFraction();
+    if (wysiwyg_) {
+        const QScrollBar *bar = wysiwyg_->verticalScrollBar();
+        return bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+    }
+    return 0.0;
+}
+
+void NoteEditorScreen::setRenderedScrollFraction(double fraction)
+{
+    if (preview_)
+        preview_->setScrollFraction(fraction);
+    else if (wysiwyg_)
+        wysiwyg_->verticalScrollBar()->setValue(int(fraction * wysiwyg_->verticalScrollBar()->maximum()));
 }
 
 QString NoteEditorScreen::noteDir() const { return note_ ? QFileInfo(note_->filePath).absolutePath() : QString(); }
@@ -421,10 +438,56 @@ void NoteEditorScreen::switchView()
 {
     if (!save())
         return;
-    renderedView_ = !renderedView_;
-    if (renderedView_ && note_)
+    // The other view opens at the same share of the text.
+    if (renderedView_) {
+        const double f = renderedScrollFraction();
+        renderedView_ = false;
+        showNote();
+        QScrollBar *bar = source_->verticalScrollBar();
+        bar->setValue(int(f * bar->maximum()));
+        if (note_ && !note_->locked)
+            source_->setFocus();
+        return;
+    }
+    const QScrollBar *bar = source_->verticalScrollBar();
+    const double f = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+    renderedView_ = true;
+    if (note_)
         setWysiwyg(stateFromMarkdown(source_->toPlainText(), noteDir()));
     showNote();
+    // The rendered view lays out its blocks on the next pass; the position follows then.
+    QTimer::singleShot(0, this, [this, f, self = QPointer<NoteEditorScreen>(this)] {
+        if (self && renderedView_)
+            setRenderedScrollFraction(f);
+    });
+    if (preview_)
+        preview_->setFocus();
+    else if (wysiwyg_)
+        wysiwyg_->setFocus();
+}
+
+QCoro::Task<void> NoteEditorScreen::share(QString kind)
+{
+    if (!note_ || !save())
+        co_return;
+    QPointer<NoteEditorScreen> self(this);
+    std::vector<Attachment> attachments;
+    try {
+        attachments = state_.noteAttachments(note_->id);
+    } catch (...) {
+        Snackbar::showMessage(this, currentExceptionText());
+        co_return;
+    }
+    const Note note = *note_;
+    const QString text = source_->toPlainText();
+    if (kind == QLatin1String("md")) {
+        co_await shareNoteAsMarkdown(this, note, text, attachments);
+        co_return;
+    }
+    DiagramImages diagrams = co_await collectDiagramImages(text);
+    if (!self)
+        co_return;
+    co_await shareNoteAsPdf(this, note, text, attachments, std::move(diagrams));
 }
 
 void NoteEditorScreen::startEditing()
@@ -745,7 +808,10 @@ void NoteEditorScreen::commandKey(const QKeySequence &keys)
         wrapSelection(QStringLiteral("~~"));
 }
 
-bool NoteEditorScreen::formattingAllowed() const { return note_ && !note_->locked; }
+bool NoteEditorScreen::formattingAllowed() const
+{
+    return note_ && !note_->locked && body_->currentWidget() == editorPage_;
+}
 
 void NoteEditorScreen::wrapSelection(const QString &prefix, const QString &suffix)
 {
@@ -1043,6 +1109,8 @@ void NoteEditorScreen::runCommand(const QString &command)
         startDetached(deleteNote(), log::task, "deleteNote");
     else if (command == QLatin1String("versions"))
         openVersions();
+    else if (command == QLatin1String("pdf") || command == QLatin1String("md"))
+        startDetached(share(command), log::task, "share");
 }
 
 void NoteEditorScreen::openVersions()

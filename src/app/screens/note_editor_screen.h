@@ -34,6 +34,7 @@ class ElidedLabel;
 class MarkdownSourceEdit;
 class NoteDictation;
 class WysiwygNoteEditor;
+class NoteMarkdown;
 
 class NoteEditorScreen : public QWidget {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     QCoro::Task<void> moveToFolder();
     QCoro::Task<void> duplicate();
     QCoro::Task<void> deleteNote();
+    // Shares the saved note: "md" as Markdown (a ZIP with its attachments when it has any),
+    // "pdf" as a PDF; both through a save dialog, with a copy to the clipboard.
+    QCoro::Task<void> share(QString kind);
     void wrapSelection(const QString &prefix, const QString &suffix = {});
     void prefixLines(const QString &prefix);
 
@@ -61,6 +65,8 @@ public:
     // Keeps `doc` as the WYSIWYG document and listens to its changes.
     void setWysiwyg(std::unique_ptr<QTextDocument> doc);
     bool renderedView() const { return renderedView_; }
+    // The read-only preview while the rendered view is not editing, else null.
+    NoteMarkdown *preview() const { return preview_; }
     bool wysiwygEditing() const { return wysiwygEditing_; }
     bool wysiwygDirty() const { return wysiwygDirty_; }
     QTextDocument *wysiwygDoc() const { return wysiwygDoc_.get(); }
@@ -68,6 +74,8 @@ public:
     QToolButton *viewButton() const { return viewButton_; }
     QToolButton *editButton() const { return editButton_; }
     QString noteDir() const;
+    double renderedScrollFraction() const;
+    void setRenderedScrollFraction(double fraction);
 
     const std::optional<Note> &note() const { return note_; }
     QString sourceText() const;
@@ -178,7 +186,8 @@ private:
     QToolButton *editButton_ = nullptr;
     QWidget *renderedPage_ = nullptr;
     QVBoxLayout *renderedLayout_ = nullptr;
-    QWidget *preview_ = nullptr;
+    NoteMarkdown *preview_ = nullptr;
+    QString previewText_; // the text the preview shows
     WysiwygNoteEditor *wysiwyg_ = nullptr;
     NoteDictation *dictation_ = nullptr;
 };

@@ -189,6 +189,8 @@ public:
     std::vector<TrashedFolder> trashedFolders() const;
     std::optional<Note> noteById(const QString &id) const;
     QSet<QString> noteIdsWithAttachments(const QStringList &ids) const;
+    // The attachment records of a note (what it shares beside its text).
+    std::vector<Attachment> noteAttachments(const QString &noteId) const;
     QString libraryRoot() const;
     // The note's text; throws when the file cannot be read.
     QString readNoteBody(const Note &note) const;

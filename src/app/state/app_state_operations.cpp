@@ -122,6 +122,7 @@ QSet<QString> AppState::noteIdsWithAttachments(const QStringList &ids) const
 {
     return notes().idsWithAttachments(ids);
 }
+std::vector<Attachment> AppState::noteAttachments(const QString &noteId) const { return attachments().forNote(noteId); }
 QString AppState::libraryRoot() const { return library().libraryRoot(); }
 QString AppState::readNoteBody(const Note &note) const { return library().readBody(note); }
 std::vector<HistoryEvent> AppState::historyPage(std::optional<int64_t> before) const { return history().page(before); }

@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
+#include "theme/material_theme.h"
+#include "widgets/markdown_highlighter.h"
+
 namespace quillon {
 
 MarkdownSourceEdit::MarkdownSourceEdit(QWidget *parent) : QPlainTextEdit(parent)
@@ -17,6 +20,15 @@ MarkdownSourceEdit::MarkdownSourceEdit(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDocumentMargin(12);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(false);
+    highlighter_ = new MarkdownHighlighter(document());
+    highlighter_->setScheme(MaterialTheme::scheme());
+}
+
+void MarkdownSourceEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        highlighter_->setScheme(MaterialTheme::scheme());
 }
 
 TextSelectionState MarkdownSourceEdit::selectionState() const

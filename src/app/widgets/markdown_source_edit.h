@@ -10,6 +10,8 @@
 
 namespace quillon {
 
+class MarkdownHighlighter;
+
 class MarkdownSourceEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -26,7 +28,11 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    MarkdownHighlighter *highlighter_;
 };
 
 } // namespace quillon

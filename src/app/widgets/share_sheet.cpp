@@ -1,0 +1,141 @@
+#include "widgets/share_sheet.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
+
+#include "render/mermaid_raster.h"
+#include "util/errors.h"
+#include "util/files.h"
+#include "util/share_note.h"
+#include "widgets/dialog_await.h"
+#include "widgets/snackbar.h"
+
+namespace quillon {
+
+namespace {
+
+// Asks for a destination with the suggested name; none when cancelled.
+QCoro::Task<std::optional<QString>> askDestination(QWidget *context, QString suggestedName, QString filter)
+{
+    auto *dialog = new QFileDialog(context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowTitle(QString());
+    dialog->setNameFilter(filter);
+    dialog->setDefaultSuffix(QFileInfo(suggestedName).suffix());
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    QPointer<QFileDialog> guard(dialog);
+    auto waiting = awaitDialog(dialog);
+    const int result = co_await std::move(waiting);
+    if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return guard->selectedFiles().front();
+}
+
+void announce(QWidget *context, const QString &path)
+{
+    copyFileToClipboard(path);
+    if (!context)
+        return;
+    Snackbar::showMessage(context, QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+void copyFileToClipboard(const QString &path)
+{
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    mime->setText(QFileInfo(path).absoluteFilePath());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+QCoro::Task<void> shareNoteAsMarkdown(QWidget *context, Note note, QString text, std::vector<Attachment> attachments)
+{
+    QPointer<QWidget> self(context);
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    SharedFile shared;
+    try {
+        auto writing = QtConcurrent::run([note, text, attachments, temp] {
+            return writeMarkdownShare(note, text, attachments, temp);
+        });
+        shared = co_await std::move(writing);
+    } catch (...) {
+        const QString message = currentExceptionText();
+        if (self)
+            Snackbar::showMessage(self, message);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto asking = askDestination(self, QFileInfo(shared.path).fileName(),
+                                 shared.mimeType == QLatin1String("application/zip") ? QStringLiteral("ZIP (*.zip)")
+                                                                                     : QStringLiteral("Markdown (*.md)"));
+    const std::optional<QString> dest = co_await std::move(asking);
+    if (!dest || !self)
+        co_return;
+    try {
+        files::writeAtomic(*dest, files::readAll(shared.path));
+    } catch (...) {
+        Snackbar::showMessage(self, currentExceptionText());
+        co_return;
+    }
+    announce(self, *dest);
+}
+
+QCoro::Task<void> shareNoteAsPdf(QWidget *context, Note note, QString text, std::vector<Attachment> attachments,
+                                 DiagramImages diagrams)
+{
+    QPointer<QWidget> self(context);
+    const QByteArray pdf = buildNotePdf(note, text, attachments, diagrams);
+    if (pdf.isEmpty()) {
+        if (self)
+            Snackbar::showMessage(self, QStringLiteral("PDF: ") + note.title);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto asking = askDestination(self, QFileInfo(note.filePath).completeBaseName() + QStringLiteral(".pdf"),
+                                 QStringLiteral("PDF (*.pdf)"));
+    const std::optional<QString> dest = co_await std::move(asking);
+    if (!dest || !self)
+        co_return;
+    try {
+        files::writeAtomic(*dest, pdf);
+    } catch (...) {
+        Snackbar::showMessage(self, currentExceptionText());
+        co_return;
+    }
+    announce(self, *dest);
+}
+
+QCoro::Task<DiagramImages> collectDiagramImages(QString text)
+{
+    DiagramImages images;
+    for (const QString &source : mermaidBlocks(text)) {
+        const QString key = source.trimmed();
+        std::optional<RasterizedDiagram> image = flowchart::rasterizeToPng(source);
+        if (!image) {
+            auto rendering = MermaidRaster::rasterize(source);
+            image = co_await std::move(rendering);
+        }
+        if (image)
+            images.insert(key, *image);
+    }
+    co_return images;
+}
+
+} // namespace quillon

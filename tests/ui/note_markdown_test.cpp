@@ -1,0 +1,210 @@
+// The rendered note: what each image link becomes, tables, code and diagrams, inert links.
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHttpServer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "widgets/markdown_table.h"
+#include "widgets/markdown_text_block.h"
+#include "widgets/mermaid_native.h"
+#include "widgets/mermaid_view.h"
+#include "widgets/note_attachments.h"
+#include "widgets/note_markdown.h"
+
+using namespace quillon;
+
+namespace {
+
+// Receives what the preview hands to the system.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class NoteMarkdownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        noteDir = dir.path() + QStringLiteral("/lib/Work");
+        QDir().mkpath(noteDir);
+        QImage png(300, 200, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        ASSERT_TRUE(png.save(noteDir + QStringLiteral("/my shot.png")));
+        ASSERT_TRUE(png.save(dir.path() + QStringLiteral("/elsewhere.png")));
+        write(QStringLiteral("diagram.SVG"),
+              "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'><rect width='200' height='100' fill='blue'/></svg>");
+        write(QStringLiteral("clip.mov"), "not really a film");
+        write(QStringLiteral("broken.png"), "not a picture");
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(noteDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::unique_ptr<NoteMarkdown> show(const QString &text)
+    {
+        auto view = std::make_unique<NoteMarkdown>(text, noteDir);
+        view->resize(800, 600);
+        view->show();
+        return view;
+    }
+    // The content a loaded attachment frame ends with.
+    static QWidget *settled(QWidget *block)
+    {
+        auto *frame = qobject_cast<AttachmentFrame *>(block);
+        if (!frame)
+            return block;
+        QSignalSpy loaded(frame, &AttachmentFrame::loaded);
+        if (!qobject_cast<PictureView *>(frame->content()) || !static_cast<PictureView *>(frame->content())->hasPicture())
+            loaded.wait(5000);
+        return frame->content();
+    }
+
+    QTemporaryDir dir;
+    QString noteDir;
+};
+
+TEST_F(NoteMarkdownTest, ImageTargetsBecomeTheRightViews)
+{
+    QImage png(40, 30, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    QByteArray pngBytes;
+    {
+        QBuffer b(&pngBytes);
+        b.open(QIODevice::WriteOnly);
+        png.save(&b, "PNG");
+    }
+    QHttpServer server;
+    server.route(QStringLiteral("/pic.png"), [pngBytes] { return QHttpServerResponse("image/png", pngBytes); });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    const QString web = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    const QString text = QStringLiteral(
+        "![a](my shot.png)\n\n![b](my%20shot.png)\n\n![c](diagram.SVG)\n\n![d](clip.mov)\n\n![e](gone.mov)\n\n"
+        "![f](missing.png)\n\n![g](broken.png)\n\n![h](%1/elsewhere.png)\n\n![i](%2/pic.png)\n\n![j](%2/nothing.png)\n\n"
+        "![k](ftp://host/x.png)\n")
+                             .arg(dir.path(), web);
+    auto view = show(text);
+    const QList<QWidget *> blocks = view->blocks();
+    ASSERT_EQ(blocks.size(), 11);
+
+    auto picture = [&](int i) { return qobject_cast<PictureView *>(settled(blocks[i])); };
+    auto tile = [&](int i) { return qobject_cast<AttachmentTile *>(settled(blocks[i])); };
+    for (int i : {0, 1, 7}) {
+        ASSERT_NE(picture(i), nullptr) << i;
+        EXPECT_EQ(picture(i)->image().pixelColor(5, 5), QColor(Qt::red)) << i;
+        EXPECT_EQ(picture(i)->heightForWidth(600), 200) << i; // its own size, under the 420 limit
+    }
+    ASSERT_NE(qobject_cast<SvgAttachment *>(blocks[2]), nullptr);
+    ASSERT_NE(picture(2), nullptr);
+    EXPECT_TRUE(picture(2)->hasPicture());
+
+    ASSERT_NE(tile(3), nullptr);
+    EXPECT_EQ(tile(3)->title(), QStringLiteral("clip.mov"));
+    EXPECT_EQ(tile(3)->iconName(), QStringLiteral("play_circle"));
+    EXPECT_TRUE(tile(3)->subtitle().isEmpty());
+    for (auto [i, name] : std::vector<std::pair<int, QString>>{{4, QStringLiteral("gone.mov")},
+                                                              {5, QStringLiteral("missing.png")},
+                                                              {6, QStringLiteral("broken.png")},
+                                                              {9, web + QStringLiteral("/nothing.png")},
+                                                              {10, QStringLiteral("ftp://host/x.png")}}) {
+        ASSERT_NE(tile(i), nullptr) << i;
+        EXPECT_EQ(tile(i)->title(), name);
+        EXPECT_EQ(tile(i)->subtitle(), QStringLiteral("—"));
+        EXPECT_EQ(tile(i)->iconName(), QStringLiteral("broken_image"));
+    }
+    ASSERT_NE(picture(8), nullptr);
+    EXPECT_EQ(picture(8)->image().pixelColor(5, 5), QColor(Qt::green));
+
+    // Tapping the video tile hands the file to the system.
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    QTest::mouseClick(tile(3), Qt::LeftButton, {}, tile(3)->rect().center());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(sink.urls.size(), 1);
+    EXPECT_EQ(sink.urls[0], QUrl::fromLocalFile(noteDir + QStringLiteral("/clip.mov")));
+}
+
+TEST_F(NoteMarkdownTest, TallPicturesAreLimitedTo420)
+{
+    QImage tall(100, 2000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    ASSERT_TRUE(tall.save(noteDir + QStringLiteral("/tall.png")));
+    auto view = show(QStringLiteral("![](tall.png)"));
+    auto *picture = qobject_cast<PictureView *>(settled(view->blocks().at(0)));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->heightForWidth(600), 420);
+    EXPECT_LE(picture->image().height(), attachmentCacheHeight(picture)); // decoded small
+}
+
+TEST_F(NoteMarkdownTest, TablesCodeAndDiagrams)
+{
+    const QString text = QStringLiteral(
+        "Intro with `inline code` and [a link](https://example.org).\n\n"
+        "| Name | Qty |\n|------|----:|\n| apples and pears | **3** |\n| figs | 12 |\n\n"
+        "```mermaid\ngraph TD\nA-->B\n```\n\n"
+        "```cpp\nint main() {}\n```\n\n"
+        "| only | header |\n|---|---|\n");
+    auto view = show(text);
+    const QList<QWidget *> blocks = view->blocks();
+    ASSERT_EQ(blocks.size(), 5);
+    EXPECT_NE(qobject_cast<MarkdownTextBlock *>(blocks[0]), nullptr);
+
+    auto *table = qobject_cast<MarkdownTable *>(blocks[1]);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->tableRows().size(), 3u);
+    EXPECT_TRUE(table->tableRows()[0].header);
+    EXPECT_FALSE(table->tableRows()[1].header);
+    EXPECT_EQ(table->tableRows()[1].cells[1], QStringLiteral("3")); // formatting dropped
+    EXPECT_EQ(table->tableRows()[1].align[1], Qt::AlignRight);
+    // Each column as wide as its widest cell.
+    EXPECT_GT(table->columnWidths()[0], table->columnWidths()[1]);
+
+    auto *diagram = qobject_cast<MermaidView *>(blocks[2]);
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_EQ(diagram->state(), MermaidView::State::native);
+    EXPECT_EQ(diagram->flowchart()->graph().nodeIds.size(), 2u);
+
+    // Other code stays text; so does inline code.
+    EXPECT_NE(qobject_cast<MarkdownTextBlock *>(blocks[3]), nullptr);
+    EXPECT_TRUE(static_cast<MarkdownTextBlock *>(blocks[3])->document()->toPlainText().contains(QStringLiteral("int main() {}")));
+    EXPECT_TRUE(static_cast<MarkdownTextBlock *>(blocks[0])->document()->toPlainText().contains(QStringLiteral("inline code")));
+
+    auto *headerOnly = qobject_cast<MarkdownTable *>(blocks[4]);
+    ASSERT_NE(headerOnly, nullptr);
+    EXPECT_EQ(headerOnly->tableRows().size(), 1u);
+}
+
+TEST_F(NoteMarkdownTest, LinksAreDrawnButDoNothing)
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+    auto view = show(QStringLiteral("[example](https://example.org) and more text"));
+    auto *text = qobject_cast<MarkdownTextBlock *>(view->blocks().at(0));
+    ASSERT_NE(text, nullptr);
+    QTextCursor c(text->document());
+    c.setPosition(2);
+    EXPECT_TRUE(c.charFormat().fontUnderline());
+    for (int x = 2; x < 80; x += 10)
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, 10));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_TRUE(sink.urls.isEmpty());
+}
+
+} // namespace
+
+#include "note_markdown_test.moc"
