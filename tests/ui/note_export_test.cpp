@@ -110,7 +110,7 @@ TEST_F(NoteExportTest, PdfHasEveryBlockInOrderWithEmbeddedFonts)
         "# Heading One\n\n## Second level\n\n"
         "Plain **bold** *italic* ***both*** ~~gone~~ `code` text.\n\n"
         "[https://example.org](https://example.org) and [the site](https://example.com/page)\n\n"
-        "- first\n- [x] done\n- [ ] open\n  - nested\n\n"
+        "- alpha\n- [x] done\n- [ ] open\n  - nested\n\n"
         "3. three\n4. four\n\n"
         "> quoted words\n\n"
         "```\n  indented code\n```\n\n"
@@ -139,15 +139,17 @@ TEST_F(NoteExportTest, PdfHasEveryBlockInOrderWithEmbeddedFonts)
         EXPECT_TRUE(fonts.contains(QString::fromLatin1(face))) << face << "\n" << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSansCJK"))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSansDevanagari"))) << fonts.toStdString();
-    for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2))
-        if (!line.trimmed().isEmpty())
+    for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2)) {
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << "not embedded: " << line.toStdString();
+        }
+    }
 
     const QString words = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     const QStringList inOrder{
         QStringLiteral("Heading One"), QStringLiteral("Second level"), QStringLiteral("Plain bold italic both gone code text."),
         QStringLiteral("https://example.org and the site (https://example.com/page)"),
-        QStringLiteral("first"), QStringLiteral("[x] done"), QStringLiteral("[ ] open"), QStringLiteral("nested"),
+        QStringLiteral("alpha"), QStringLiteral("[x] done"), QStringLiteral("[ ] open"), QStringLiteral("nested"),
         QStringLiteral("3. three"), QStringLiteral("4. four"), QStringLiteral("quoted words"), QStringLiteral("indented code"),
         QStringLiteral("Col A"), QStringLiteral("b1"), QStringLiteral("Only"), QStringLiteral("[the sketch]"),
         QStringLiteral("[gone]"), QStringLiteral("report.pdf")};

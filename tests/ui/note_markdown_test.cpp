@@ -65,8 +65,8 @@ protected:
     static QWidget *settled(QWidget *block)
     {
         auto *frame = qobject_cast<AttachmentFrame *>(block);
-        if (!frame)
-            return block;
+        if (!frame || qobject_cast<AttachmentTile *>(frame->content()))
+            return frame ? frame->content() : block;
         QSignalSpy loaded(frame, &AttachmentFrame::loaded);
         if (!qobject_cast<PictureView *>(frame->content()) || !static_cast<PictureView *>(frame->content())->hasPicture())
             loaded.wait(5000);
@@ -161,7 +161,10 @@ TEST_F(NoteMarkdownTest, TablesCodeAndDiagrams)
         "| only | header |\n|---|---|\n");
     auto view = show(text);
     const QList<QWidget *> blocks = view->blocks();
-    ASSERT_EQ(blocks.size(), 5);
+    QStringList kinds;
+    for (QWidget *b : blocks)
+        kinds << QString::fromLatin1(b->metaObject()->className());
+    ASSERT_EQ(blocks.size(), 5) << kinds.join(QLatin1Char(' ')).toStdString();
     EXPECT_NE(qobject_cast<MarkdownTextBlock *>(blocks[0]), nullptr);
 
     auto *table = qobject_cast<MarkdownTable *>(blocks[1]);

@@ -88,6 +88,7 @@ QTextCharFormat MarkdownDocumentWriter::charFormat(const Inline &s) const
 
 void MarkdownDocumentWriter::newBlock(const QTextBlockFormat &format, const QTextCharFormat &chars)
 {
+    written_ = true;
     if (empty_) {
         cursor_.setBlockFormat(format);
         cursor_.setBlockCharFormat(chars);
@@ -328,6 +329,7 @@ void MarkdownDocumentWriter::codeBlock(const MdNode &node)
         small.setFont(f);
         cursor_.setBlockCharFormat(small);
     }
+    written_ = true;
     cursor_.insertFrame(frame);
     QTextBlockFormat lines;
     lines.setLineHeight(130, QTextBlockFormat::ProportionalHeight);

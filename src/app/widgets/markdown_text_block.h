@@ -34,7 +34,7 @@ public:
     void block(const MdNode &node);
     // A paragraph's run of inline nodes as one paragraph.
     void paragraph(const std::vector<const MdNode *> &inlines);
-    bool isEmpty() const { return empty_; }
+    bool isEmpty() const { return !written_; }
 
 private:
     struct Inline {
@@ -57,7 +57,8 @@ private:
     QTextCursor cursor_;
     PreviewStyle style_;
     InlineImage inlineImage_;
-    bool empty_ = true;
+    bool empty_ = true;    // the cursor's block is empty and takes the next block
+    bool written_ = false; // anything at all was written
     int quoteDepth_ = 0;
     int listLevel_ = 0;
     int imageCount_ = 0;
