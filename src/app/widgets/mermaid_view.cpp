@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -26,8 +25,7 @@ void MermaidView::setRenderLimit(std::chrono::milliseconds limit) { renderLimit 
 MermaidView::MermaidView(QString source, QWidget *parent) : QWidget(parent), source_(std::move(source))
 {
     setObjectName(QStringLiteral("mermaidView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // No layout: a layout's own height would stand in for heightForWidth() below.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -47,11 +45,10 @@ MermaidView::MermaidView(QString source, QWidget *parent) : QWidget(parent), sou
     });
     if (auto chart = MermaidFlowchart::tryParse(source_, this)) {
         native_ = chart.release();
-        layout->addWidget(native_);
+        native_->installEventFilter(this); // its height follows its scroll bar
         state_ = State::native;
     } else {
         progress_ = new ProgressRing(20, 2.5, this);
-        layout->addWidget(progress_, 0, Qt::AlignCenter);
     }
 }
 
@@ -155,7 +152,7 @@ int MermaidView::heightForWidth(int width) const
 {
     switch (state_) {
     case State::native:
-        return native_->height();
+        return native_->minimumHeight();
     case State::rendering:
         return kBandHeight;
     case State::failed:
@@ -218,6 +215,24 @@ void MermaidView::paintEvent(QPaintEvent *)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.drawText(QRectF(rect()).adjusted(kSourcePadding, kSourcePadding, -kSourcePadding, -kSourcePadding), source_,
                option);
+}
+
+void MermaidView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (native_)
+        native_->setGeometry(0, 0, width(), native_->minimumHeight());
+    if (progress_) {
+        const QSize s = progress_->sizeHint();
+        progress_->setGeometry((width() - s.width()) / 2, (kBandHeight - s.height()) / 2, s.width(), s.height());
+    }
+}
+
+bool MermaidView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == native_ && event->type() == QEvent::Resize && native_->height() != height())
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MermaidView::changeEvent(QEvent *event)
