@@ -4,11 +4,59 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 namespace quillon {
+
+namespace {
+constexpr int kRenderOptions = CMARK_OPT_UNSAFE;
+}
+
+GfmTree::GfmTree(const QByteArray &utf8, bool sourcePositions)
+{
+    // Registration fills a process-wide table: once, whichever thread parses first.
+    static std::once_flag registered;
+    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+    parser_ = cmark_parser_new(kRenderOptions | (sourcePositions ? CMARK_OPT_SOURCEPOS : 0));
+    for (const char *name : {"table", "strikethrough", "tasklist", "autolink"})
+        if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser_, ext);
+    cmark_parser_feed(parser_, utf8.constData(), size_t(utf8.size()));
+    root_ = cmark_parser_finish(parser_);
+}
+
+GfmTree::~GfmTree()
+{
+    if (root_)
+        cmark_node_free(root_);
+    if (parser_)
+        cmark_parser_free(parser_);
+}
+
+QByteArray GfmTree::html(cmark_node *node) const
+{
+    char *out = cmark_render_html(node ? node : root_, kRenderOptions, cmark_parser_get_syntax_extensions(parser_));
+    QByteArray result(out);
+    std::free(out);
+    return result;
+}
+
+QByteArray GfmTree::extensionType(cmark_node *node)
+{
+    if (!cmark_node_get_syntax_extension(node))
+        return {};
+    return QByteArray(cmark_node_get_type_string(node));
+}
+
+QString GfmTree::literal(cmark_node *node)
+{
+    const char *text = cmark_node_get_literal(node);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QByteArray GfmTree::toHtml(const QString &markdown) { return GfmTree(markdown).html(); }
 
 QString MdNode::textContent() const
 {
@@ -193,29 +241,14 @@ void convertChildren(cmark_node *node, std::vector<MdNode> &out)
         convert(c, out);
 }
 
-struct ParserDeleter {
-    void operator()(cmark_parser *p) const { cmark_parser_free(p); }
-};
-struct NodeDeleter {
-    void operator()(cmark_node *n) const { cmark_node_free(n); }
-};
-
 } // namespace
 
 std::vector<MdNode> parse(const QString &text)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-    for (const char *name : {"table", "strikethrough", "tasklist", "autolink"})
-        if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), ext);
-    const QByteArray utf8 = text.toUtf8();
-    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
-    std::unique_ptr<cmark_node, NodeDeleter> doc(cmark_parser_finish(parser.get()));
+    const GfmTree tree(text);
     std::vector<MdNode> blocks;
-    if (doc)
-        convertChildren(doc.get(), blocks);
+    if (tree.root())
+        convertChildren(tree.root(), blocks);
     return blocks;
 }
 

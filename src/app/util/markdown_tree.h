@@ -9,13 +9,46 @@
 //   text     text nodes; a soft line break is a text node "\n"; raw HTML is kept as text
 // A task item's box is the first child of its "li". Loose and tight lists alike keep their
 // paragraphs in "p" elements.
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <vector>
 
+struct cmark_node;
+struct cmark_parser;
+
 namespace quillon {
+
+// The one cmark-gfm parser setup of the application: a GitHub Flavored Markdown tree with the
+// extensions the notes use (table, strikethrough, tasklist, autolink), owned for its lifetime.
+// Raw HTML is kept in the tree and in the rendered HTML (notes are the user's own text). The
+// element tree below and the WYSIWYG codec both read it.
+class GfmTree {
+public:
+    explicit GfmTree(const QByteArray &utf8, bool sourcePositions = false);
+    explicit GfmTree(const QString &text, bool sourcePositions = false) : GfmTree(text.toUtf8(), sourcePositions) {}
+    ~GfmTree();
+    GfmTree(const GfmTree &) = delete;
+    GfmTree &operator=(const GfmTree &) = delete;
+
+    cmark_node *root() const { return root_; }
+    // HTML of the whole tree or of one node of it.
+    QByteArray html(cmark_node *node = nullptr) const;
+
+    // The extension type name of a node ("table", "table_row", "table_cell", "strikethrough",
+    // "tasklist"), empty for core node types.
+    static QByteArray extensionType(cmark_node *node);
+    static QString literal(cmark_node *node);
+
+    // HTML of a whole Markdown text.
+    static QByteArray toHtml(const QString &markdown);
+
+private:
+    cmark_parser *parser_ = nullptr;
+    cmark_node *root_ = nullptr;
+};
 
 struct MdNode {
     bool isText = false;

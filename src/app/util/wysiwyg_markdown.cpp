@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "util/gfm_tree.h"
+#include "util/markdown_tree.h"
 
 namespace quillon::wysiwyg {
 
