@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,21 +197,97 @@ TEST_F(WysiwygScreensTest, TappingADrawingRewritesItsFileAndNotTheNote)
     WysiwygNoteEditor *view = editor->wysiwygEditor();
     ASSERT_NE(view, nullptr);
     Q_EMIT view->drawingTapped(objectPosition(view->document(), QStringLiteral("image")), svgPath);
+    // The file is read on a worker; the drawing screen opens when it is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<DrawingScreen *>(stack->top()) != nullptr; }));
     auto *drawing = qobject_cast<DrawingScreen *>(stack->top());
-    ASSERT_NE(drawing, nullptr);
     ASSERT_EQ(drawing->sheet()->strokes.size(), 1);
     drawing->setEraser(true);
     drawing->sheet()->start(QPointF(10, 10));
     drawing->saveDrawing();
-    QApplication::processEvents();
-    const QString svg = QString::fromUtf8(fileBytes(svgPath));
-    EXPECT_TRUE(svg.contains(QStringLiteral("stroke=\"#ffffff\" stroke-width=\"12.0\""))) << svg.toStdString();
+    const QString eraser = QStringLiteral("stroke=\"#ffffff\" stroke-width=\"12.0\"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf8(fileBytes(svgPath)).contains(eraser); }))
+        << fileBytes(svgPath).toStdString();
     EXPECT_TRUE(editor->save());
     EXPECT_EQ(fileBytes(note.filePath), noteBefore);
-    // A drawing whose file is gone does nothing.
+    // A drawing whose file is gone opens nothing and says why.
     QFile::remove(svgPath);
     Q_EMIT view->drawingTapped(0, svgPath);
+    QTest::qWait(100);
     EXPECT_EQ(stack->top(), editor);
+}
+
+TEST_F(WysiwygScreensTest, TheToolbarFollowsTheSelectionWhileTheTextScrolls)
+{
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("Paragraph number %1 with a few words in it.\n\n").arg(i);
+    auto *editor = open(state.library().createNote(std::nullopt, text));
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    QTextCursor c(view->document());
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, 6);
+    c.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    view->setTextCursor(c);
+    QWidget *toolbar = view->floatingToolbar();
+    ASSERT_TRUE(toolbar->isVisible());
+    const QPoint at = toolbar->pos();
+
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(30);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->pos(), at - QPoint(0, 30));
+    // Scrolled out of sight, the selection takes its toolbar with it; back, it returns.
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(toolbar->isVisible());
+    bar->setValue(0);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(toolbar->pos(), at);
+}
+
+TEST_F(WysiwygScreensTest, ADrawingIsReadOnAWorkerAndItsWholeSheetIsWhite)
+{
+    const Note first = state.library().createNote(std::nullopt, QStringLiteral("x"));
+    const QString noteDir = QFileInfo(first.filePath).absolutePath();
+    const QByteArray svg = toSvg({Stroke{0xFF000000, 12.0, {QPointF(100, 100), QPointF(200, 200)}}}).toUtf8();
+    {
+        QFile f(noteDir + QStringLiteral("/sheet.svg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(svg);
+    }
+    // Qt's renderer reads the sheet's 100% as 100 units: only a corner of the sheet would be
+    // white. What the views hand to it covers the whole 1000 × 1400.
+    auto corner = [](const QByteArray &text) {
+        QImage image(100, 140, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(text);
+        QPainter p(&image);
+        renderer.render(&p);
+        p.end();
+        return image.pixelColor(95, 135);
+    };
+    EXPECT_EQ(corner(svg).alpha(), 0); // the fault the views work around
+    EXPECT_EQ(corner(svgForRendering(svg)), QColor(Qt::white));
+    EXPECT_EQ(svgForRendering("<svg viewBox=\"0 0 10 20\"><rect width=\"50%\" height=\"100%\"/></svg>"),
+              QByteArray("<svg viewBox=\"0 0 10 20\"><rect width=\"5\" height=\"20\"/></svg>"));
+    EXPECT_EQ(svgForRendering("<svg width=\"10\"><rect width=\"50%\"/></svg>"),
+              QByteArray("<svg width=\"10\"><rect width=\"50%\"/></svg>")); // no viewBox: unchanged
+
+    // On a dark page, the drawing's sheet is the only white: it must be the whole picture
+    // (at most 420 high at 1000 : 1400, so 300 × 420), not a corner of it.
+    theme.setBrightness(ColorScheme::Brightness::dark);
+    theme.finishAnimation();
+    auto *editor = open(state.library().createNote(std::nullopt, QStringLiteral("see\n\n![d](sheet.svg)\n")));
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesSettled(); }));
+    QTest::qWait(50);
+    const QImage shot = view->viewport()->grab().toImage();
+    int white = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            white += shot.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 300 * 420 * 9 / 10);
 }
 
 TEST_F(WysiwygScreensTest, DrawingScreenTapsUndoAndSave)

@@ -373,7 +373,9 @@ void NoteEditorScreen::showRendered()
             wysiwyg_ = new WysiwygNoteEditor(wysiwygDoc_.get(), noteDir(), renderedPage_);
             wysiwyg_->setProperty("key", QStringLiteral("wysiwyg-0-1"));
             connect(wysiwyg_, &WysiwygNoteEditor::diagramTapped, this, &NoteEditorScreen::editDiagram);
-            connect(wysiwyg_, &WysiwygNoteEditor::drawingTapped, this, &NoteEditorScreen::editDrawing);
+            connect(wysiwyg_, &WysiwygNoteEditor::drawingTapped, this, [this](int, const QString &path) {
+                startDetached(editDrawing(path), log::task, "editDrawing");
+            });
             renderedLayout_->addWidget(wysiwyg_);
         } else {
             wysiwyg_->setDocumentState(wysiwygDoc_.get());
@@ -541,43 +543,46 @@ void NoteEditorScreen::editDiagram(int position, const QString &source)
     }
 }
 
-void NoteEditorScreen::editDrawing(int, const QString &path)
+// The drawing's file is read and, once saved, rewritten through AppState: on workers, the
+// writing under the sync lock.
+QCoro::Task<void> NoteEditorScreen::editDrawing(QString path)
 {
-    if (!QFile::exists(path))
-        return;
+    QPointer<NoteEditorScreen> self(this);
     QString svg;
     try {
-        svg = QString::fromUtf8(files::readAll(path));
+        auto reading = state_.readLibraryFile(path);
+        svg = QString::fromUtf8(co_await std::move(reading));
     } catch (...) {
-        Snackbar::showMessage(this, currentExceptionText());
-        return;
+        if (self)
+            Snackbar::showMessage(self, currentExceptionText());
+        co_return;
     }
-    QPointer<NoteEditorScreen> self(this);
-    auto *screen = new DrawingScreen(svg, [self, path](std::optional<QString> result) {
+    if (!self)
+        co_return;
+    AppState *state = &state_;
+    auto *screen = new DrawingScreen(svg, [self, state, path](std::optional<QString> result) {
         if (!result)
             return;
-        try {
-            files::writeAtomic(path, result->toUtf8());
-        } catch (...) {
-            if (self)
-                Snackbar::showMessage(self, currentExceptionText());
-            return;
-        }
-        if (!self)
-            return;
-        if (self->note_)
-            startDetached(self->state_.uploadAttachmentToClouds(*self->note_, QFileInfo(path).fileName()), log::editor,
-                          "uploadAttachmentToClouds");
-        if (self->wysiwyg_)
-            self->wysiwyg_->reloadImage(path);
+        auto save = [](QPointer<NoteEditorScreen> self, AppState *state, QString path, QByteArray bytes) -> QCoro::Task<void> {
+            try {
+                auto writing = state->rewriteLibraryFile(path, bytes);
+                co_await std::move(writing);
+            } catch (...) {
+                if (self)
+                    Snackbar::showMessage(self, currentExceptionText());
+                co_return;
+            }
+            if (!self)
+                co_return;
+            if (self->note_)
+                startDetached(state->uploadAttachmentToClouds(*self->note_, QFileInfo(path).fileName()), log::editor,
+                              "uploadAttachmentToClouds");
+            if (self->wysiwyg_)
+                self->wysiwyg_->reloadImage(path);
+        };
+        startDetached(save(self, state, path, result->toUtf8()), log::editor, "saveDrawing");
     });
-    if (NavigationStack *stack = NavigationStack::of(this)) {
-        stack->push(screen);
-    } else {
-        screen->setAttribute(Qt::WA_DeleteOnClose);
-        screen->resize(size());
-        screen->show();
-    }
+    pushScreen(screen);
 }
 
 void NoteEditorScreen::insertAtCursor(const QString &text)

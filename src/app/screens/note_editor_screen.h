@@ -148,7 +148,7 @@ private:
     QString textToSave();
     void showRendered();
     void editDiagram(int position, const QString &source);
-    void editDrawing(int position, const QString &path);
+    QCoro::Task<void> editDrawing(QString path);
     // Shows a screen over this one: on the navigation stack, or as a window of its own when
     // the editor has none (tests, a lone editor).
     void pushScreen(QWidget *screen);

@@ -266,6 +266,11 @@ public:
     // text stays a version; the restore is logged as an edit), under the sync lock. Refused
     // for a locked note, a note in the trash or gone, and a ts with no stored text.
     QCoro::Task<Note> restoreNoteVersion(QString noteId, int64_t ts);
+    // The bytes of a file of the library (a drawing the user opens), read on a worker.
+    QCoro::Task<QByteArray> readLibraryFile(QString path);
+    // A file of the library (a drawing the user changed) replaced atomically with new bytes on
+    // a worker, under the sync lock.
+    QCoro::Task<void> rewriteLibraryFile(QString path, QByteArray bytes);
     // The sync engine's lock: file operations on the library under it never overlap a sync run.
     AsyncLock &syncLock();
     // Imports Markdown files into a folder (none: the library directory) one at a time on the

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSet>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
 
 #include "data/attachments_repo.h"
 #include "data/history_service.h"
@@ -18,6 +21,7 @@
 #include "sync/sync_manager.h"
 #include "sync/sync_state_store.h"
 #include "util/errors.h"
+#include "util/files.h"
 #include "util/log.h"
 #include "util/sqlite.h"
 
@@ -81,6 +85,22 @@ QCoro::Task<Note> AppState::moveNoteTo(Note note, std::optional<QString> folderI
         return s.storage.moveNote(note, folderId, s.attachments);
     });
     co_return co_await std::move(moving);
+}
+
+QCoro::Task<QByteArray> AppState::readLibraryFile(QString path)
+{
+    auto reading = QtConcurrent::run([path] { return files::readAll(path); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> AppState::rewriteLibraryFile(QString path, QByteArray bytes)
+{
+    auto write = [path, bytes]() -> QCoro::Task<void> {
+        auto writing = QtConcurrent::run([path, bytes] { files::writeAtomic(path, bytes); });
+        co_await std::move(writing);
+    };
+    auto writing = syncLock().synchronized(write);
+    co_await std::move(writing);
 }
 
 QCoro::Task<Note> AppState::duplicateNote(Note note)

@@ -130,6 +130,48 @@ QString toSvg(const QList<Stroke> &strokes)
     return out;
 }
 
+QByteArray svgForRendering(const QByteArray &svg)
+{
+    static const QRegularExpression viewBox(QStringLiteral(
+        R"(<svg\b[^>]*\sviewBox\s*=\s*["']\s*[-\d.eE+]+[\s,]+[-\d.eE+]+[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+)\s*["'])"));
+    static const QRegularExpression rect(QStringLiteral(R"(<rect\b[^>]*>)"));
+    static const QRegularExpression percent(QStringLiteral(R"(\s(width|height)\s*=\s*(["'])\s*([\d.]+)%\s*\2)"));
+    const QString text = QString::fromUtf8(svg);
+    const QRegularExpressionMatch box = viewBox.match(text);
+    if (!box.hasMatch() || !text.contains(QLatin1Char('%')))
+        return svg;
+    const double boxWidth = box.captured(1).toDouble();
+    const double boxHeight = box.captured(2).toDouble();
+    QString out;
+    qsizetype done = 0;
+    auto tags = rect.globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch tag = tags.next();
+        QString element = tag.captured(0);
+        QString rewritten;
+        qsizetype from = 0;
+        auto lengths = percent.globalMatch(element);
+        while (lengths.hasNext()) {
+            const QRegularExpressionMatch length = lengths.next();
+            const bool horizontal = length.captured(1) == QLatin1String("width");
+            const double value = length.captured(3).toDouble() / 100.0 * (horizontal ? boxWidth : boxHeight);
+            rewritten += element.mid(from, length.capturedStart(0) - from);
+            rewritten += QStringLiteral(" %1=\"%2\"").arg(length.captured(1), QString::number(value, 'g', 12));
+            from = length.capturedEnd(0);
+        }
+        if (from == 0)
+            continue;
+        rewritten += element.mid(from);
+        out += text.mid(done, tag.capturedStart(0) - done);
+        out += rewritten;
+        done = tag.capturedEnd(0);
+    }
+    if (done == 0)
+        return svg;
+    out += text.mid(done);
+    return out.toUtf8();
+}
+
 namespace {
 
 std::optional<double> readReal(const QString &text)

@@ -2,6 +2,7 @@
 // Hand drawings as the drawing screen keeps them and the SVG text it writes and reads back.
 // The SVG is one line in a fixed form (element and attribute order, number formats) so that a
 // drawing saved, opened and saved again gives the same text.
+#include <QByteArray>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -31,5 +32,11 @@ QString shortestReal(double value);
 QString toSvg(const QList<Stroke> &strokes);
 // Reads what toSvg writes: each path as one polyline (path commands are not interpreted).
 QList<Stroke> parseSvg(const QString &svg);
+
+// The SVG text to hand to Qt's renderer. Qt SVG reads a percentage length as plain user units,
+// so the sheet of a drawing (a rect 100% × 100%) would cover 100 × 100 of its 1000 × 1400 and
+// the rest would show through; here percentage widths and heights of rect elements are turned
+// into the lengths they stand for in the viewBox. The file itself keeps its form.
+QByteArray svgForRendering(const QByteArray &svg);
 
 } // namespace quillon

@@ -1,5 +1,7 @@
 #include "util/errors.h"
 
+#include <QException>
+
 #include <exception>
 
 namespace quillon {
@@ -15,6 +17,16 @@ QString currentExceptionText()
 {
     try {
         throw;
+    } catch (const QUnhandledException &e) {
+        // A worker's exception carried across QtConcurrent: the text of what the worker threw.
+        if (e.exception()) {
+            try {
+                std::rethrow_exception(e.exception());
+            } catch (...) {
+                return currentExceptionText();
+            }
+        }
+        return QStringLiteral("unknown error");
     } catch (const std::exception &e) {
         return errorText(e);
     } catch (...) {

@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "util/drawing_svg.h"
 #include "theme/material_theme.h"
 #include "util/note_markdown_exts.h"
 #include "widgets/material_icons.h"
@@ -307,7 +308,7 @@ SvgAttachment::SvgAttachment(const QString &file, QWidget *parent) : AttachmentF
             QFile f(file);
             if (!f.open(QIODevice::ReadOnly))
                 return std::nullopt;
-            return f.readAll();
+            return svgForRendering(f.readAll());
         },
         [this](const std::optional<QByteArray> &svg) {
             auto *picture = new PictureView(kAttachmentMaxHeight, this);

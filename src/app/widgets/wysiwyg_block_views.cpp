@@ -12,8 +12,11 @@
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QtConcurrent>
+#include <QFutureWatcher>
 
 #include "theme/material_theme.h"
+#include "util/drawing_svg.h"
 #include "widgets/material_icons.h"
 #include "widgets/wysiwyg_codec.h"
 
@@ -53,33 +56,69 @@ void BlockObjectView::forget(const QString &path)
     const int version = pictures_.value(path).version;
     pictures_.remove(path);
     pictures_[path].version = version + 1; // loads again on the next layout
-    pictures_[path].loaded = false;
 }
 
+bool BlockObjectView::picturesSettled() const
+{
+    for (const Picture &p : pictures_)
+        if (p.loading)
+            return false;
+    return true;
+}
+
+BlockObjectView::Decoded BlockObjectView::decode(const QString &path)
+{
+    Decoded d;
+    if (path.toLower().endsWith(QStringLiteral(".svg"))) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            d.svgText = svgForRendering(file.readAll());
+        return d;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid() && natural.height() > kMaxImageHeight * 2)
+        reader.setScaledSize(natural.scaled(QSize(natural.width(), kMaxImageHeight * 2), Qt::KeepAspectRatio));
+    d.image = reader.read();
+    if (!d.image.isNull())
+        d.size = natural.isValid() ? QSizeF(natural) : QSizeF(d.image.size());
+    return d;
+}
+
+// The picture of a file as far as it is read. The first request reads and decodes it on a
+// worker; when that ends the document is laid out again with the picture's size.
 const BlockObjectView::Picture &BlockObjectView::picture(const QString &path)
 {
     Picture &p = pictures_[path];
-    if (p.loaded)
+    if (p.requested)
         return p;
-    p.loaded = true;
-    p.svg = path.toLower().endsWith(QStringLiteral(".svg"));
-    if (p.svg) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            p.svgText = file.readAll();
-            QSvgRenderer renderer(p.svgText);
-            if (renderer.isValid())
-                p.size = renderer.defaultSize();
+    p.requested = true;
+    p.loading = true;
+    const int version = p.version;
+    auto *watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, path, version] {
+        watcher->deleteLater();
+        auto it = pictures_.find(path);
+        if (it == pictures_.end() || it->version != version)
+            return; // forgotten meanwhile: a newer read is on its way
+        const Decoded d = watcher->result();
+        it->loading = false;
+        if (!d.svgText.isEmpty()) {
+            auto renderer = std::make_shared<QSvgRenderer>(d.svgText);
+            if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
+                it->svg = std::move(renderer);
+                it->size = it->svg->defaultSize();
+            }
+        } else {
+            it->image = d.image;
+            it->size = d.size;
         }
-    } else {
-        QImageReader reader(path);
-        const QSize natural = reader.size();
-        if (natural.isValid() && natural.height() > kMaxImageHeight * 2)
-            reader.setScaledSize(natural.scaled(QSize(natural.width(), kMaxImageHeight * 2), Qt::KeepAspectRatio));
-        p.image = reader.read();
-        if (!p.image.isNull())
-            p.size = natural.isValid() ? QSizeF(natural) : QSizeF(p.image.size());
-    }
+        if (QTextDocument *doc = editor_->document())
+            doc->markContentsDirty(0, doc->characterCount());
+        editor_->viewport()->update();
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return decode(path); }));
     return p;
 }
 
@@ -143,14 +182,17 @@ void BlockObjectView::drawObject(QPainter *painter, const QRectF &rect, QTextDoc
         const QString path = imageFile(format.stringProperty(wysiwyg::Url), noteDir_);
         const Picture &p = picture(path);
         if (p.size.isEmpty()) {
+            // Still being read: an empty box holds its place; unreadable: the box with an icon.
             QPainterPath box;
             box.addRoundedRect(rect, kRadius, kRadius);
             painter->fillPath(box, c.surfaceContainerHighest);
-            const QPixmap icon = materialIcons::pixmap(QStringLiteral("image_not_supported"), 32, c.onSurfaceVariant);
-            painter->drawPixmap(QPointF(rect.center().x() - 16, rect.center().y() - 16), icon);
+            if (!p.loading) {
+                const QPixmap icon =
+                    materialIcons::pixmap(QStringLiteral("image_not_supported"), 32, c.onSurfaceVariant);
+                painter->drawPixmap(QPointF(rect.center().x() - 16, rect.center().y() - 16), icon);
+            }
         } else if (p.svg) {
-            QSvgRenderer renderer(p.svgText);
-            renderer.render(painter, rect);
+            p.svg->render(painter, rect);
         } else {
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->drawImage(rect, p.image);

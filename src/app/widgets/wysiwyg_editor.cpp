@@ -224,6 +224,9 @@ WysiwygNoteEditor::WysiwygNoteEditor(QTextDocument *doc, QString noteDir, QWidge
         Q_EMIT diagramTapped(position, c.charFormat().stringProperty(wysiwyg::Delta));
     });
     connect(this, &QTextEdit::selectionChanged, this, &WysiwygNoteEditor::updateToolbar);
+    // The toolbar stays over the selection while the text scrolls under it.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &WysiwygNoteEditor::updateToolbar);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &WysiwygNoteEditor::updateToolbar);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { viewport()->update(); });
     setDocumentState(doc);
     applyTheme();
@@ -311,11 +314,22 @@ void WysiwygNoteEditor::updateToolbar()
     toolbar_->adjustSize();
     QTextCursor start = c;
     start.setPosition(c.selectionStart());
-    const QRect caret = cursorRect(start).translated(viewport()->pos());
+    QTextCursor end = c;
+    end.setPosition(c.selectionEnd());
+    // Viewport coordinates: they follow the scroll position.
+    const QRect first = cursorRect(start);
+    const QRect last = cursorRect(end);
+    if (last.bottom() < 0 || first.top() > viewport()->height()) {
+        toolbar_->hide(); // the whole selection is scrolled out of sight
+        return;
+    }
+    const QRect caret = first.translated(viewport()->pos());
     int x = std::clamp(caret.left() - toolbar_->width() / 2, 4, std::max(4, width() - toolbar_->width() - 4));
     int y = caret.top() - toolbar_->height() - 6;
-    if (y < 0)
-        y = cursorRect(c).bottom() + viewport()->pos().y() + 6;
+    if (y < 0) {
+        // No room above the selection's start: below its end, kept inside the editor.
+        y = std::clamp(last.bottom() + viewport()->pos().y() + 6, 4, std::max(4, height() - toolbar_->height() - 4));
+    }
     toolbar_->move(x, y);
     toolbar_->show();
     toolbar_->raise();
@@ -344,6 +358,8 @@ void WysiwygNoteEditor::replaceBlockAttributes(int position, const QString &lang
     f.setProperty(wysiwyg::Delta, delta);
     c.setCharFormat(f);
 }
+
+bool WysiwygNoteEditor::picturesSettled() const { return objects_->picturesSettled(); }
 
 void WysiwygNoteEditor::reloadImage(const QString &path)
 {

@@ -33,6 +33,8 @@ public:
     void insertPlainTextAtSelection(const QString &text);
     // Replaces the attributes of the atomic block at `position` as one undoable change.
     void replaceBlockAttributes(int position, const QString &language, const QString &delta);
+    // No picture of the document is being read (they are read on workers).
+    bool picturesSettled() const;
     // Forgets the picture of an image file so it is read again (after the drawing changed).
     void reloadImage(const QString &path);
 
