@@ -1,7 +1,8 @@
 // Rendered notes: the preview of a 100 KB note with 20 pictures and 5 flowcharts built and
 // painted once (pictures decode and diagrams render afterwards), the native flowchart parse
 // and layout of a 500-node chart, the PDF of a 100 KB note, and the flowchart parser fed a
-// million random lines (it must not crash). Offscreen; figures only, nothing is asserted.
+// million random lines (it must not crash), and a keystroke in the highlighted source view of
+// a 100 KB note. Offscreen; figures only, nothing is asserted.
 //
 // Run: build/bin/render_bench
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "data/models.h"
 #include "render/flowchart.h"
 #include "render/note_pdf.h"
+#include "widgets/markdown_source_edit.h"
 #include "widgets/note_markdown.h"
 
 using namespace quillon;
@@ -107,6 +109,30 @@ void BM_Pdf100K(benchmark::State &state)
     }
 }
 
+// One character typed in the middle of a 100 KB note in the source view: the edit, the
+// highlighter's pass over the changed block and the repaint.
+void BM_SourceKeystroke100K(benchmark::State &state)
+{
+    const QString text = richNote(false, true);
+    MarkdownSourceEdit edit;
+    edit.resize(1000, 800);
+    edit.setPlainText(text);
+    edit.show();
+    QApplication::processEvents();
+    QTextCursor c = edit.textCursor();
+    c.setPosition(int(text.size() / 2));
+    edit.setTextCursor(c);
+    edit.ensureCursorVisible();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        edit.textCursor().insertText(QStringLiteral("x"));
+        edit.viewport()->repaint();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+
 void BM_FlowchartParserFuzz1M(benchmark::State &state)
 {
     static const char alphabet[] = "graphflowchartTDLRBT AZaz09_-->|[](){}\"%:;\n\t ==>.-";
@@ -132,6 +158,7 @@ void BM_FlowchartParserFuzz1M(benchmark::State &state)
 BENCHMARK(BM_PreviewFirstPaint100K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FlowchartParseLayout500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdf100K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SourceKeystroke100K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_FlowchartParserFuzz1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

@@ -514,6 +514,7 @@ TEST_F(NotesScreensTest, ScreensGoneDuringTheirWorkAreNotTouchedAfterIt)
 
 TEST_F(NotesScreensTest, OpensRenderedAndTheViewButtonSavesAndSwitches)
 {
+    state.setOpenInEdit(false); // the rendered view is the preview until the pencil is tapped
     const Note note = lib().createNote(std::nullopt, QStringLiteral("# Plan\n\n- [x] book\n- [ ] pack\n"));
     auto *editor = new NoteEditorScreen(state, note.id, {}, {});
     stack->push(editor);

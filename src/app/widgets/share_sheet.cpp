@@ -88,19 +88,26 @@ QCoro::Task<void> shareNoteAsMarkdown(QWidget *context, Note note, QString text,
     if (!dest || !self)
         co_return;
     try {
-        files::writeAtomic(*dest, files::readAll(shared.path));
+        auto copying = QtConcurrent::run([from = shared.path, to = *dest] { files::writeAtomic(to, files::readAll(from)); });
+        co_await std::move(copying);
     } catch (...) {
-        Snackbar::showMessage(self, currentExceptionText());
+        if (self)
+            Snackbar::showMessage(self, currentExceptionText());
         co_return;
     }
-    announce(self, *dest);
+    if (self)
+        announce(self, *dest);
 }
 
 QCoro::Task<void> shareNoteAsPdf(QWidget *context, Note note, QString text, std::vector<Attachment> attachments,
                                  DiagramImages diagrams)
 {
     QPointer<QWidget> self(context);
-    const QByteArray pdf = buildNotePdf(note, text, attachments, diagrams);
+    // Laid out and painted on a worker: a long note takes a moment.
+    auto building = QtConcurrent::run([note, text, attachments, diagrams] {
+        return buildNotePdf(note, text, attachments, diagrams);
+    });
+    const QByteArray pdf = co_await std::move(building);
     if (pdf.isEmpty()) {
         if (self)
             Snackbar::showMessage(self, QStringLiteral("PDF: ") + note.title);
@@ -114,12 +121,15 @@ QCoro::Task<void> shareNoteAsPdf(QWidget *context, Note note, QString text, std:
     if (!dest || !self)
         co_return;
     try {
-        files::writeAtomic(*dest, pdf);
+        auto writing = QtConcurrent::run([pdf, to = *dest] { files::writeAtomic(to, pdf); });
+        co_await std::move(writing);
     } catch (...) {
-        Snackbar::showMessage(self, currentExceptionText());
+        if (self)
+            Snackbar::showMessage(self, currentExceptionText());
         co_return;
     }
-    announce(self, *dest);
+    if (self)
+        announce(self, *dest);
 }
 
 QCoro::Task<DiagramImages> collectDiagramImages(QString text)
