@@ -329,7 +329,7 @@ void NoteEditorScreen::showNote()
     lockButton_->setToolTip(locked ? t.unlock() : t.lock());
     lockButton_->setIcon(materialIcons::icon(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"),
                                              MaterialTheme::scheme().onSurfaceVariant));
-    for (const char *c : {"duplicate", "move", "versions", "delete"})
+    for (const char *c : {"duplicate", "move", "versions", "delete", "pdf", "md"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded);
     for (const char *c : {"diagram", "draw"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded && !locked);
