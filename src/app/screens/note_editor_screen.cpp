@@ -626,6 +626,9 @@ void NoteEditorScreen::insertTranscript(const QString &text)
         insertAtCursor(text);
     }
     save();
+    // The read-only preview shows the saved text with the words in it.
+    if (renderedView_ && preview_)
+        showRendered();
 }
 
 QString NoteEditorScreen::titleText() const { return title_->fullText(); }
