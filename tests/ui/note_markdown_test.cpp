@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "theme/material_theme.h"
 #include "widgets/markdown_table.h"
 #include "widgets/markdown_text_block.h"
 #include "widgets/mermaid_native.h"
@@ -190,6 +191,27 @@ TEST_F(NoteMarkdownTest, TablesCodeAndDiagrams)
     auto *headerOnly = qobject_cast<MarkdownTable *>(blocks[4]);
     ASSERT_NE(headerOnly, nullptr);
     EXPECT_EQ(headerOnly->tableRows().size(), 1u);
+}
+
+// A rule is a line of the outline colour across the column, wherever it stands: between
+// paragraphs, and last after a code block (where it once fell past the document's end).
+TEST_F(NoteMarkdownTest, RulesAreDrawnAfterTextAndAfterCode)
+{
+    const QRgb rule = MaterialTheme::scheme().outlineVariant.rgb();
+    auto ruleRows = [&](QWidget *block) {
+        const QImage image = block->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            rows += image.pixel(image.width() / 2, y) == rule && image.pixel(image.width() / 4, y) == rule;
+        return rows;
+    };
+    for (const QString &text : {QStringLiteral("above\n\n---\n\nbelow\n"), QStringLiteral("```\ncode\n```\n\n---\n")}) {
+        auto view = show(text);
+        QApplication::processEvents();
+        auto *block = qobject_cast<MarkdownTextBlock *>(view->blocks().value(0));
+        ASSERT_NE(block, nullptr) << text.toStdString();
+        EXPECT_EQ(ruleRows(block), 1) << text.toStdString();
+    }
 }
 
 TEST_F(NoteMarkdownTest, LinksAreDrawnButDoNothing)

@@ -445,7 +445,11 @@ void MarkdownTextBlock::paintEvent(QPaintEvent *event)
         if (r.bottom() < visible.top() || r.top() > visible.bottom())
             continue;
         if (ruleBlock) {
-            const double y = r.top() + f.topMargin() + 2;
+            // The block's rectangle starts below its top margin: the rule runs through the
+            // middle of its 4 px line. (After a code frame the block is the frame's trailing
+            // block, laid out without its margins; the middle of its line is still inside the
+            // document, where the margin-based position fell past its end.)
+            const double y = r.top() + 2;
             p.fillRect(QRectF(r.left() + f.leftMargin(), y - 0.5, r.width() - f.leftMargin(), 1), colors.outlineVariant);
         }
         if (quote) {
