@@ -449,8 +449,8 @@ void MarkdownTextBlock::paintEvent(QPaintEvent *event)
             // middle of its 4 px line. (After a code frame the block is the frame's trailing
             // block, laid out without its margins; the middle of its line is still inside the
             // document, where the margin-based position fell past its end.)
-            const double y = r.top() + 2;
-            p.fillRect(QRectF(r.left() + f.leftMargin(), y - 0.5, r.width() - f.leftMargin(), 1), colors.outlineVariant);
+            const double y = std::round(r.top() + 1.5); // one whole pixel row: a crisp line
+            p.fillRect(QRectF(r.left() + f.leftMargin(), y, r.width() - f.leftMargin(), 1), colors.outlineVariant);
         }
         if (quote) {
             const int depth = f.intProperty(kQuoteDepthProperty);
