@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,11 +22,9 @@
 #include "sync/yandex_disk_auth.h"
 #include "util/config.h"
 #include "sync/sync_manager.h"
-#include "render/note_pdf.h"
 #include "util/errors.h"
 #include "util/files.h"
 #include "util/share_note.h"
-#include "widgets/share_sheet.h"
 
 namespace quillon {
 
@@ -748,6 +746,8 @@ private:
     }
 
     // export ID --format md|zip|pdf -o FILE: the same files the editor's share menu makes.
+    // Markdown and ZIP are written here; the PDF needs the interface's renderers (fonts,
+    // pictures, diagrams), so quillon-pdf beside this program writes it.
     void cmdExport()
     {
         need(1);
@@ -757,25 +757,37 @@ private:
         if (!o_.output || o_.output->isEmpty())
             throw UsageError(QStringLiteral("export needs -o FILE"));
         const Note note = lib().note(args_[0]);
-        const QString text = lib().storage.readBody(note);
-        const std::vector<Attachment> attachments = lib().attachments.forNote(note.id);
         const QString out = QFileInfo(*o_.output).absoluteFilePath();
-        if (format == QLatin1String("md")) {
-            files::writeAtomic(out, text.toUtf8());
-        } else if (format == QLatin1String("zip")) {
-            writeMarkdownZip(out, QFileInfo(note.filePath).completeBaseName() + QStringLiteral(".md"), text.toUtf8(),
-                             shareableAttachments(note, attachments));
+        if (format == QLatin1String("pdf")) {
+            exportPdf(note, out);
         } else {
-            if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                throw Error(QStringLiteral("PDF export needs a display or QT_QPA_PLATFORM=offscreen"));
-            auto collecting = collectDiagramImages(text);
-            const DiagramImages diagrams = QCoro::waitFor(std::move(collecting));
-            const QByteArray pdf = buildNotePdf(note, text, attachments, diagrams);
-            if (pdf.isEmpty())
-                throw Error(QStringLiteral("Cannot build the PDF of %1").arg(note.filePath));
-            files::writeAtomic(out, pdf);
+            const QString text = lib().storage.readBody(note);
+            if (format == QLatin1String("md"))
+                files::writeAtomic(out, text.toUtf8());
+            else
+                writeMarkdownZip(out, QFileInfo(note.filePath).completeBaseName() + QStringLiteral(".md"),
+                                 text.toUtf8(), shareableAttachments(note, lib().attachments.forNote(note.id)));
         }
         out_ << out << '\n';
+    }
+
+    void exportPdf(const Note &note, const QString &out)
+    {
+        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-pdf");
+        if (!QFileInfo(tool).isExecutable())
+            throw Error(QStringLiteral("PDF export needs %1, which is not installed").arg(tool));
+        QProcess p;
+        p.setProgram(tool);
+        p.setArguments({QStringLiteral("--library"), *lib().db.libraryRoot(), note.id, QStringLiteral("-o"), out});
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start();
+        // Diagrams may wait for the web renderer (8 s each at most): no overall limit here.
+        if (!p.waitForStarted() || !p.waitForFinished(-1))
+            throw Error(QStringLiteral("Cannot run %1: %2").arg(tool, p.errorString()));
+        if (p.exitStatus() != QProcess::NormalExit)
+            throw Error(QStringLiteral("%1 crashed; %2 was not written").arg(tool, out));
+        if (p.exitCode() != 0)
+            throw Error(QStringLiteral("%1 was not written").arg(out));
     }
 
     // One sync pass: against the folder given with --folder, or against the connected clouds
