@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 
+#include "util/errors.h"
 #include "util/markdown_tree.h"
 
 namespace quillon {
@@ -484,14 +485,15 @@ QStringList mermaidBlocks(const QString &text)
     return out;
 }
 
-QByteArray buildNotePdf(const Note &note, const QString &text, const std::vector<Attachment> &attachments,
-                        const DiagramImages &diagrams)
+void writeNotePdf(QIODevice &device, const Note &note, const QString &text, const std::vector<Attachment> &attachments,
+                  const DiagramImages &diagrams)
 {
-    notePdf::loadFonts();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    auto failed = [&](const QString &why) {
+        return Error(QStringLiteral("Cannot export \"%1\" as PDF: %2").arg(note.title, why));
+    };
+    if (!notePdf::loadFonts())
+        throw failed(QStringLiteral("the DejaVu Sans fonts are missing from the application's assets"));
+    QPdfWriter writer(&device);
     writer.setResolution(72); // one unit is one point
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(notePdf::kMargin, notePdf::kMargin, notePdf::kMargin, notePdf::kMargin),
@@ -515,8 +517,12 @@ QByteArray buildNotePdf(const Note &note, const QString &text, const std::vector
     builder.attachments(attachments);
 
     QPainter painter;
-    if (!painter.begin(&writer))
-        return {};
+    if (!painter.begin(&writer)) {
+        const QString why = device.errorString();
+        throw failed(QStringLiteral("the PDF writer cannot write its output (%1)")
+                         .arg(why.isEmpty() || why == QLatin1String("Unknown error") ? QStringLiteral("no reason given")
+                                                                                      : why));
+    }
     const int pages = std::max(1, doc.pageCount());
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
@@ -529,7 +535,17 @@ QByteArray buildNotePdf(const Note &note, const QString &text, const std::vector
         doc.documentLayout()->draw(&painter, ctx);
         painter.restore();
     }
-    painter.end();
+    if (!painter.end())
+        throw failed(QStringLiteral("the PDF writer could not finish the file (%1)").arg(device.errorString()));
+}
+
+QByteArray buildNotePdf(const Note &note, const QString &text, const std::vector<Attachment> &attachments,
+                        const DiagramImages &diagrams)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeNotePdf(buffer, note, text, attachments, diagrams);
     buffer.close();
     return bytes;
 }

@@ -5,6 +5,7 @@
 // images are embedded; attachments the text does not show are listed at the end.
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <vector>
@@ -25,7 +26,11 @@ constexpr double kImageHeight = 240;                   // points
 bool loadFonts();
 } // namespace notePdf
 
-// The PDF bytes; empty when the document cannot be written.
+// Writes the PDF to `device` (opened for writing when it is not open yet). Throws Error naming
+// the note and what failed (the fonts missing, the device refusing to be written).
+void writeNotePdf(QIODevice &device, const Note &note, const QString &text, const std::vector<Attachment> &attachments,
+                  const DiagramImages &diagrams);
+// The PDF bytes, built in memory; throws as writeNotePdf does.
 QByteArray buildNotePdf(const Note &note, const QString &text, const std::vector<Attachment> &attachments,
                         const DiagramImages &diagrams);
 

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QException>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent>
+
+#include <exception>
 
 #include <QCoro/QCoroFuture>
 
@@ -43,6 +46,28 @@ QCoro::Task<std::optional<QString>> askDestination(QWidget *context, QString sug
     if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty())
         co_return std::nullopt;
     co_return guard->selectedFiles().front();
+}
+
+// The text shown when building a PDF failed (call inside a catch block): the builder's own
+// errors name the note and the cause; anything else (memory, a library's exception) is put in
+// the same words. A worker's exception arrives wrapped by QtConcurrent.
+QString pdfFailure(const Note &note)
+{
+    std::exception_ptr cause = std::current_exception();
+    try {
+        throw;
+    } catch (const QUnhandledException &e) {
+        if (e.exception())
+            cause = e.exception();
+    } catch (...) {
+    }
+    try {
+        std::rethrow_exception(cause);
+    } catch (const Error &e) {
+        return e.text();
+    } catch (...) {
+        return QStringLiteral("Cannot export \"%1\" as PDF: %2").arg(note.title, currentExceptionText());
+    }
 }
 
 void announce(QWidget *context, const QString &path)
@@ -107,10 +132,12 @@ QCoro::Task<void> shareNoteAsPdf(QWidget *context, Note note, QString text, std:
     auto building = QtConcurrent::run([note, text, attachments, diagrams] {
         return buildNotePdf(note, text, attachments, diagrams);
     });
-    const QByteArray pdf = co_await std::move(building);
-    if (pdf.isEmpty()) {
+    QByteArray pdf;
+    try {
+        pdf = co_await std::move(building);
+    } catch (...) {
         if (self)
-            Snackbar::showMessage(self, QStringLiteral("PDF: ") + note.title);
+            Snackbar::showMessage(self, pdfFailure(note));
         co_return;
     }
     if (!self)
