@@ -1,5 +1,6 @@
 // The WYSIWYG view of the note editor, the drawing screen and the diagram builder, driven as a
 // user drives them against a real library in a temporary directory.
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include "state/app_state.h"
 #include "support/temp_home.h"
 #include "util/drawing_svg.h"
+#include "widgets/mermaid_native.h"
+#include "widgets/mermaid_view.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
@@ -179,6 +182,41 @@ TEST_F(WysiwygScreensTest, TappingADiagramOpensTheBuilderAndReplacesOnlyItsText)
     QString trimmedExpected = expected;
     trimmedExpected.chop(1); // the trailing line feed goes with the fence
     EXPECT_EQ(saved, QStringLiteral("intro\n\n```mermaid\n") + trimmedExpected + QStringLiteral("\n```\n\noutro\n"));
+}
+
+TEST_F(WysiwygScreensTest, ADiagramBlockIsAsTallAsItsChart)
+{
+    // Six ranks top to bottom: 8 + 6 × 96 = 584 pixels of chart (600 with its border), far
+    // more than a fixed band would give; a short chart takes no more than it needs.
+    const Note note = state.library().createNote(
+        std::nullopt, QStringLiteral("```mermaid\ngraph TD\nA --> B\nB --> C\nC --> D\nD --> E\nE --> F\n```\n\n"
+                                     "```mermaid\ngraph LR\nX --> Y\n```\n\nafter\n"));
+    auto *editor = open(note);
+    WysiwygNoteEditor *view = editor->wysiwygEditor();
+    ASSERT_NE(view, nullptr);
+    view->viewport()->repaint();
+    QTextDocument *doc = view->document();
+    std::vector<int> heights; // each diagram block's laid-out height, in document order
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(doc);
+        c.setPosition(b.position() + 1);
+        if (b.text() == QString(QChar::ObjectReplacementCharacter) &&
+            c.charFormat().stringProperty(wysiwyg::Language) == QLatin1String("mermaid"))
+            heights.push_back(int(doc->documentLayout()->blockBoundingRect(b).height()));
+    }
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_GE(heights[0], 600 + 8);
+    EXPECT_LT(heights[1], 200);
+    EXPECT_GE(heights[1], 72 + 8);
+    // The tall chart's view, on screen at the top, shows all of it.
+    MermaidView *tall = nullptr;
+    for (MermaidView *d : view->viewport()->findChildren<MermaidView *>())
+        if (d->source().startsWith(QStringLiteral("graph TD")))
+            tall = d;
+    ASSERT_NE(tall, nullptr);
+    ASSERT_EQ(tall->state(), MermaidView::State::native);
+    EXPECT_GE(tall->height(), 600);
+    EXPECT_EQ(tall->flowchart()->height(), tall->height());
 }
 
 TEST_F(WysiwygScreensTest, TappingADrawingRewritesItsFileAndNotTheNote)

@@ -17,14 +17,22 @@ TEST(MermaidBuilderModel, ParseFollowsTheLineRules)
     EXPECT_FALSE(parse(QStringLiteral("sequenceDiagram\n  A->>B: hi\n")));
     EXPECT_FALSE(parse(QStringLiteral("graph TD\n")));
 
-    // The source-side label is ignored; a node line elsewhere names it.
-    const auto edge = parse(QStringLiteral("graph TD\nA[Alpha] --> B[Beta]\n"));
+    // Labels written on either side of an arrow are kept, so a diagram opened and inserted
+    // again loses none of them; a later non-empty label replaces an earlier one.
+    const auto edge = parse(QStringLiteral("graph TD\nA[Start] --> B{Ok?}\nB -->|no| A\nB --> C(Done)\nA[Begin]\n"));
     ASSERT_TRUE(edge);
-    ASSERT_EQ(edge->blocks.size(), 2);
-    EXPECT_EQ(edge->blocks[0].label, QStringLiteral("A"));
-    EXPECT_EQ(edge->blocks[1].label, QStringLiteral("Beta"));
-    const auto named = parse(QStringLiteral("graph TD\nA[Alpha] --> B[Beta]\nA[Alpha]\n"));
-    EXPECT_EQ(named->blocks[0].label, QStringLiteral("Alpha"));
+    ASSERT_EQ(edge->blocks.size(), 3);
+    EXPECT_EQ(edge->blocks[0].label, QStringLiteral("Begin"));
+    EXPECT_EQ(edge->blocks[1].label, QStringLiteral("Ok?"));
+    EXPECT_EQ(edge->blocks[2].label, QStringLiteral("Done"));
+    const auto again = parse(mermaid(*edge));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->blocks.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(again->blocks[i].label, edge->blocks[i].label);
+    EXPECT_EQ(linkText(*again, again->links[1]), QStringLiteral("Ok? → Begin  (no)"));
+    // Empty brackets on the source side keep the id as the label.
+    EXPECT_EQ(parse(QStringLiteral("graph TD\nA[] --> B"))->blocks[0].label, QStringLiteral("A"));
 
     const auto labelled = parse(QStringLiteral("graph TD\nA -->| yes | B\nB --> A\n"));
     ASSERT_EQ(labelled->links.size(), 2);

@@ -18,8 +18,10 @@ std::optional<Diagram> parse(const QString &source)
 {
     static const QRegularExpression header(QStringLiteral("^\\s*(graph|flowchart)\\s+(TD|TB|LR|RL|BT)"),
                                            QRegularExpression::CaseInsensitiveOption);
+    // The source side's label is read as well as the target's: a diagram written by hand as
+    // "A[Start] --> B[End]" keeps "Start" when it is opened here and inserted again.
     static const QRegularExpression edge(QStringLiteral(
-        "^\\s*(\\w+)(?:[\\[(\\{][^\\]\\)\\}]*[\\]\\)\\}])?\\s*-->\\s*(?:\\|([^|]*)\\|\\s*)?(\\w+)(?:[\\[(\\{]([^\\]\\)\\}]*)[\\]\\)\\}])?"));
+        "^\\s*(\\w+)(?:[\\[(\\{]([^\\]\\)\\}]*)[\\]\\)\\}])?\\s*-->\\s*(?:\\|([^|]*)\\|\\s*)?(\\w+)(?:[\\[(\\{]([^\\]\\)\\}]*)[\\]\\)\\}])?"));
     static const QRegularExpression node(QStringLiteral("^\\s*(\\w+)\\s*[\\[(\\{]([^\\]\\)\\}]*)[\\]\\)\\}]\\s*$"));
     Diagram d;
     QHash<QString, qsizetype> byTextId; // text id → index in d.blocks
@@ -43,9 +45,9 @@ std::optional<Diagram> parse(const QString &source)
             continue;
         }
         if (const auto m = edge.match(line); m.hasMatch()) {
-            const int from = blockFor(m.captured(1), {});
-            const int to = blockFor(m.captured(3), m.captured(4));
-            d.links.append(Link{from, to, m.captured(2).trimmed()});
+            const int from = blockFor(m.captured(1), m.captured(2));
+            const int to = blockFor(m.captured(4), m.captured(5));
+            d.links.append(Link{from, to, m.captured(3).trimmed()});
             matched = true;
             continue;
         }

@@ -73,11 +73,17 @@ void MermaidFlowchart::relayout()
     updateGeometry();
 }
 
+int MermaidFlowchart::heightAt(int width) const
+{
+    return canvas_->height() + (canvas_->width() > width ? horizontalScrollBar()->sizeHint().height() : 0);
+}
+
 void MermaidFlowchart::fitHeight()
 {
-    // Tall enough for the chart, plus the scroll bar when the chart is wider than the view.
-    const bool bar = canvas_->width() > viewport()->width() && width() > 0;
-    setFixedHeight(canvas_->height() + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
+    if (width() > 0)
+        setFixedHeight(heightAt(width()));
+    else
+        setFixedHeight(canvas_->height());
 }
 
 QSize MermaidFlowchart::sizeHint() const { return {canvas_->width(), canvas_->height()}; }

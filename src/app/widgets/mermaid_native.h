@@ -22,6 +22,8 @@ public:
     const Laid &laid() const { return painter_.laid(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height it takes at a width: the chart, plus the scroll bar when the chart is wider.
+    int heightAt(int width) const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -152,7 +152,7 @@ int MermaidView::heightForWidth(int width) const
 {
     switch (state_) {
     case State::native:
-        return native_->minimumHeight();
+        return native_->heightAt(width);
     case State::rendering:
         return kBandHeight;
     case State::failed:
@@ -221,7 +221,7 @@ void MermaidView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (native_)
-        native_->setGeometry(0, 0, width(), native_->minimumHeight());
+        native_->setGeometry(0, 0, width(), native_->heightAt(width()));
     if (progress_) {
         const QSize s = progress_->sizeHint();
         progress_->setGeometry((width() - s.width()) / 2, (kBandHeight - s.height()) / 2, s.width(), s.height());

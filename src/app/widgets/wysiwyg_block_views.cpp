@@ -133,7 +133,15 @@ QWidget *BlockObjectView::diagramView(const QString &source)
 #ifdef QUILLON_HAS_MERMAID_VIEW
     QPointer<QWidget> &view = diagrams_[source];
     if (!view) {
-        view = new MermaidView(source, editor_->viewport());
+        auto *diagram = new MermaidView(source, editor_->viewport());
+        view = diagram;
+        // A web rendering that ends (an image, or the source when it failed) changes the
+        // diagram's height: the text is laid out again around it.
+        connect(diagram, &MermaidView::stateChanged, this, [this] {
+            if (QTextDocument *doc = editor_->document())
+                doc->markContentsDirty(0, doc->characterCount());
+            editor_->viewport()->update();
+        });
         view->setCursor(Qt::PointingHandCursor);
         view->installEventFilter(this);
         view->hide();
@@ -161,9 +169,12 @@ QSizeF BlockObjectView::intrinsicSize(QTextDocument *doc, int, const QTextFormat
             s = s * (width / s.width());
         return s;
     }
-    if (kind == QLatin1String("code") && format.stringProperty(wysiwyg::Language) == QLatin1String("mermaid") &&
-        diagramView(format.stringProperty(wysiwyg::Delta)))
-        return {width, double(kDiagramHeight + 2 * kSpacing)};
+    if (kind == QLatin1String("code") && format.stringProperty(wysiwyg::Language) == QLatin1String("mermaid")) {
+        // As tall as the diagram is at this width (a flowchart of many ranks, a rendered
+        // image, a failed source), so none is cut off.
+        if (QWidget *view = diagramView(format.stringProperty(wysiwyg::Delta)))
+            return {width, double(view->heightForWidth(int(width)) + 2 * kSpacing)};
+    }
     const QString text = format.stringProperty(wysiwyg::Delta);
     const QFontMetricsF fm(codeFont());
     const int lines = text.isEmpty() ? 1 : int(text.count(QLatin1Char('\n'))) + 1;

@@ -47,7 +47,6 @@ public:
     static constexpr int kCodeSize = 13;
     static constexpr int kMaxImageHeight = 420;
     static constexpr int kMissingHeight = 120;
-    static constexpr int kDiagramHeight = 220;
 
 Q_SIGNALS:
     void diagramTapped(int position);
