@@ -16,6 +16,7 @@
 #include "data/models.h"
 #include "render/flowchart.h"
 #include "render/note_pdf.h"
+#include "util/errors.h"
 #include "util/share_note.h"
 
 using namespace quillon;
@@ -193,6 +194,28 @@ TEST_F(NoteExportTest, WideDiagramsAreScaledToTheColumn)
     EXPECT_TRUE(images.contains(QStringLiteral(" image "))) << images.toStdString();
     EXPECT_EQ(mermaidBlocks(QStringLiteral("```mermaid \t\nA\n```\n```mermaid\nB\n```\n```js\nC\n```")),
               (QStringList{QStringLiteral("A\n"), QStringLiteral("B\n")}));
+}
+
+TEST_F(NoteExportTest, AFailedPdfSaysWhichNoteAndWhy)
+{
+    // An output that cannot be opened: the message names the note and the device's reason.
+    QFile nowhere(dir.path() + QStringLiteral("/no/such/dir/Trip.pdf"));
+    try {
+        writeNotePdf(nowhere, note, QStringLiteral("# Trip\n"), {}, {});
+        FAIL() << "no error";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot export \"Trip\" as PDF: "))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("No such file or directory"))) << e.text().toStdString();
+    }
+    // The tool quillonctl runs for PDFs says why on standard error, and exits with 1.
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-pdf"),
+            {QStringLiteral("--library"), dir.path() + QStringLiteral("/nothing"), QStringLiteral("n1"), QStringLiteral("-o"),
+             dir.path() + QStringLiteral("/x.pdf")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("no library at")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/x.pdf")));
 }
 
 TEST_F(NoteExportTest, QuillonctlExportsTheSameFiles)

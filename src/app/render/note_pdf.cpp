@@ -493,6 +493,8 @@ void writeNotePdf(QIODevice &device, const Note &note, const QString &text, cons
     };
     if (!notePdf::loadFonts())
         throw failed(QStringLiteral("the DejaVu Sans fonts are missing from the application's assets"));
+    if (!device.isOpen() && !device.open(QIODevice::WriteOnly))
+        throw failed(QStringLiteral("cannot write the file (%1)").arg(device.errorString()));
     QPdfWriter writer(&device);
     writer.setResolution(72); // one unit is one point
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
