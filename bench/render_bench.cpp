@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include "data/models.h"
 #include "render/flowchart.h"
 #include "render/note_pdf.h"
@@ -22,6 +24,15 @@
 using namespace quillon;
 
 namespace {
+
+// CPU time of the calling thread, in ms: what the interface thread spends, whatever the load of
+// the machine (the wall time beside it also counts waiting for the two shared cores).
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 QTemporaryDir &noteDir()
 {
@@ -65,13 +76,16 @@ void BM_PreviewFirstPaint100K(benchmark::State &state)
 {
     const QString text = richNote(true, true);
     const QString dir = noteDir().path();
+    state.counters["cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         NoteMarkdown view(text, dir);
         view.resize(1000, 800);
         view.show();
         view.repaint();
+        state.counters["cpu_ms"].value += threadCpuMs() - cpu;
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         view.hide();
         QApplication::processEvents();
@@ -100,10 +114,13 @@ void BM_Pdf100K(benchmark::State &state)
     for (const QString &source : mermaidBlocks(text))
         if (auto png = flowchart::rasterizeToPng(source))
             diagrams.insert(source.trimmed(), *png);
+    state.counters["cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         const QByteArray pdf = buildNotePdf(note, text, {}, diagrams);
+        state.counters["cpu_ms"].value += threadCpuMs() - cpu;
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.counters["pdf_kb"] = double(pdf.size()) / 1024;
     }

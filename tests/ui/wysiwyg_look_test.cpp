@@ -110,7 +110,8 @@ TEST_P(WysiwygLookTest, RichNoteDrawingAndBuilder)
                        "1. first\n2. second\n\n* bullet\n* another\n\n> A quoted line.\n\n"
                        "| Item | Qty | Note |\n|---|---|---|\n| Apples | 3 | green |\n| Bread | 1 | |\n\n"
                        "```cpp\nint main() {\n    return 0;\n}\n```\n\n"
-                       "```mermaid\ngraph TD\n  A[Start] --> B[Ready]\n  B --> C[Go]\n```\n\n"
+                       "```mermaid\ngraph TD\n  A[Start] --> B{Ready?}\n  B -->|yes| C[Go]\n  B -->|no| D[Wait]\n"
+                       "  C --> E[Done]\n  D --> E\n```\n\n"
                        "<details><summary>Raw HTML</summary>kept as written</details>\n\n---\n\n"
                        "![sketch](sketch.svg)\n"));
     auto *editor = new NoteEditorScreen(state, note.id, {}, {});
