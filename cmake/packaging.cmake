@@ -1,5 +1,5 @@
 # Installation layout and the Debian package (CPack, generator DEB).
-#   /usr/bin/quillon, /usr/bin/quillonctl
+#   /usr/bin/quillon, /usr/bin/quillonctl, /usr/bin/quillon-pdf (quillonctl runs it for PDFs)
 #   /usr/lib/quillon/libquillon_core.so, libquillon_ui.so, libvoxbridge.so (the speech engine
 #                    lies beside the application's libraries, where the app opens it)
 #   /usr/share/applications, /usr/share/metainfo, /usr/share/icons/hicolor/<n>x<n>/apps,
@@ -9,13 +9,13 @@
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(QUILLON_APP_ID app.quillon.Quillon)
 
-set_target_properties(quillon quillonctl PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/quillon")
+set_target_properties(quillon quillonctl quillon-pdf PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/quillon")
 set(QUILLON_INSTALLED_LIBS quillon_core quillon_ui)
 if(TARGET voxbridge)
   list(APPEND QUILLON_INSTALLED_LIBS voxbridge)
 endif()
 set_target_properties(${QUILLON_INSTALLED_LIBS} PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS quillon quillonctl RUNTIME DESTINATION bin)
+install(TARGETS quillon quillonctl quillon-pdf RUNTIME DESTINATION bin)
 install(TARGETS ${QUILLON_INSTALLED_LIBS} LIBRARY DESTINATION lib/quillon)
 
 install(FILES ${CMAKE_SOURCE_DIR}/assets/linux/${QUILLON_APP_ID}.desktop DESTINATION share/applications)

@@ -19,7 +19,7 @@ echo "package: $(basename "$deb")"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' > "$work/files"
 fail=0
-for f in /usr/bin/quillon /usr/bin/quillonctl \
+for f in /usr/bin/quillon /usr/bin/quillonctl /usr/bin/quillon-pdf \
          /usr/lib/quillon/libquillon_core.so /usr/lib/quillon/libquillon_ui.so /usr/lib/quillon/libvoxbridge.so \
          /usr/share/applications/app.quillon.Quillon.desktop \
          /usr/share/metainfo/app.quillon.Quillon.metainfo.xml \
