@@ -67,7 +67,15 @@ QCoro::Task<Response> send(QNetworkAccessManager &nam, QNetworkRequest request, 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || !status.isValid())
         throw Error(what + QStringLiteral(": ") + transportReason(reply.get()));
-    co_return Response{status.toInt(), reply->readAll()};
+    QByteArray received = reply->readAll();
+    // A body shorter than its announced length is a cut transfer even when Qt lets the reply
+    // end without an error: a note's text must never arrive shortened. (Only where the length
+    // counts the bytes we read: not for HEAD, and not for a body Qt decompressed.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && verb != "HEAD" && reply->rawHeader("Content-Encoding").isEmpty() &&
+        announced.toLongLong() != received.size())
+        throw Error(what + QStringLiteral(": the connection was closed before the answer was complete"));
+    co_return Response{status.toInt(), std::move(received)};
 }
 
 QJsonObject jsonObject(const Response &response, const QString &what)
