@@ -534,13 +534,7 @@ void NoteEditorScreen::editDiagram(int position, const QString &source)
             text.chop(1);
         self->wysiwyg_->replaceBlockAttributes(position, QStringLiteral("mermaid"), text);
     });
-    if (NavigationStack *stack = NavigationStack::of(this)) {
-        stack->push(builder);
-    } else {
-        builder->setAttribute(Qt::WA_DeleteOnClose);
-        builder->resize(size());
-        builder->show();
-    }
+    pushScreen(builder);
 }
 
 // The drawing's file is read and, once saved, rewritten through AppState: on workers, the
@@ -1025,14 +1019,19 @@ QCoro::Task<void> NoteEditorScreen::attach()
 
 QCoro::Task<void> NoteEditorScreen::attachPicked(QString path)
 {
+    return addAttachment([this, path](const Note &note) { return state_.attachFile(note, path); });
+}
+
+QCoro::Task<void> NoteEditorScreen::addAttachment(std::function<QCoro::Task<QString>(const Note &)> write)
+{
     if (!note_ || note_->locked)
         co_return;
     QPointer<NoteEditorScreen> self(this);
     const Note note = *note_;
     QString fileName;
     try {
-        auto copying = state_.attachFile(note, path);
-        fileName = co_await std::move(copying);
+        auto writing = write(note);
+        fileName = co_await std::move(writing);
     } catch (...) {
         if (self)
             Snackbar::showMessage(self, currentExceptionText());
@@ -1059,23 +1058,7 @@ void NoteEditorScreen::insertDrawing()
 
 QCoro::Task<void> NoteEditorScreen::addDrawing(QString svg)
 {
-    if (!note_ || note_->locked)
-        co_return;
-    QPointer<NoteEditorScreen> self(this);
-    const Note note = *note_;
-    QString fileName;
-    try {
-        auto writing = state_.addDrawing(note, svg);
-        fileName = co_await std::move(writing);
-    } catch (...) {
-        if (self)
-            Snackbar::showMessage(self, currentExceptionText());
-        co_return;
-    }
-    startDetached(state_.uploadAttachmentToClouds(note, fileName), log::editor, "uploadAttachmentToClouds");
-    if (!self || !self->note_ || self->note_->id != note.id || self->note_->locked)
-        co_return;
-    self->insertAttachmentLink(fileName);
+    return addAttachment([this, svg](const Note &note) { return state_.addDrawing(note, svg); });
 }
 
 void NoteEditorScreen::insertDiagram()

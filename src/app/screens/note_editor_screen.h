@@ -153,6 +153,9 @@ private:
     // the editor has none (tests, a lone editor).
     void pushScreen(QWidget *screen);
     void insertAttachmentLink(const QString &fileName);
+    // Writes a file beside the loaded note through `write` (which answers its name), starts its
+    // upload and links it in the text, while that note is still the one shown and unlocked.
+    QCoro::Task<void> addAttachment(std::function<QCoro::Task<QString>(const Note &)> write);
     // After text went into the source: the preview shows it (the WYSIWYG view rebuilds itself).
     void refreshPreview();
 
