@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "data/app_db.h"
+#include "support/other_user.h"
 #include "data/notes_repo.h"
 
 using namespace std::chrono_literals;
@@ -232,10 +233,12 @@ TEST_F(CtlSyncTest, AnUnreadableSubFolderOnEitherSideFailsThePassAndDeletesNothi
         const QStringList args{QStringLiteral("--library"), library, QStringLiteral("sync"), QStringLiteral("--folder"),
                                shared};
         if (asRoot) {
+            const quillon::test::OtherUserCtl &copy = quillon::test::quillonctlForOtherUsers();
             p.setProgram(QStringLiteral("setpriv"));
             p.setArguments(QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                       QStringLiteral("--clear-groups"), ctlPath} +
+                                       QStringLiteral("--clear-groups"), copy.program} +
                            args);
+            p.setProcessEnvironment(copy.environment);
         } else {
             p.setProgram(ctlPath);
             p.setArguments(args);

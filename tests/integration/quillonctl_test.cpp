@@ -24,6 +24,7 @@
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
+#include "support/other_user.h"
 
 using namespace quillon;
 
@@ -56,8 +57,10 @@ protected:
             p.setProgram(program);
             p.setArguments(arguments);
         } else {
+            const quillon::test::OtherUserCtl &copy = quillon::test::quillonctlForOtherUsers();
             p.setProgram(wrapper.front());
-            p.setArguments(wrapper.mid(1) + QStringList{program} + arguments);
+            p.setArguments(wrapper.mid(1) + QStringList{copy.program} + arguments);
+            p.setProcessEnvironment(copy.environment);
         }
         p.start();
         EXPECT_TRUE(p.waitForStarted(10000)) << "quillonctl not found next to the test";
