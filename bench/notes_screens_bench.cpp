@@ -128,7 +128,10 @@ void BM_KeystrokeToPaint100K(benchmark::State &state)
     auto *editor = new NoteEditorScreen(*b.app, b.note.id, [] {}, {}, &window);
     editor->resize(window.size());
     editor->show();
-    (void)QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000);
+    if (!QTest::qWaitFor([&] { return editor->note().has_value(); }, 10000)) {
+        state.SkipWithError("the note did not open within 10 s");
+        return;
+    }
     MarkdownSourceEdit *field = editor->sourceField();
     QTextCursor c = field->textCursor();
     c.setPosition(int(field->toPlainText().size() / 2));

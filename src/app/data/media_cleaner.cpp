@@ -130,36 +130,38 @@ QCoro::Task<std::vector<MediaFile>> MediaCleaner::heldOnly(std::vector<MediaFile
     co_return held;
 }
 
-QCoro::Task<int> MediaCleaner::run(int days)
+QCoro::Task<MediaCleaner::Freed> MediaCleaner::deleteHeld(std::function<std::vector<MediaFile>(LibraryServices &)> list)
 {
-    const int64_t cutoff = QDateTime::currentMSecsSinceEpoch() - int64_t(days) * 86400 * 1000;
-    auto listing = worker_.run([cutoff](LibraryServices &s) {
-        return filesOlderThan(s.attachments, s.notes, s.db.libraryRoot().value_or(QString()), cutoff);
-    });
+    auto listing = worker_.run(std::move(list));
     std::vector<MediaFile> candidates = co_await std::move(listing);
     auto asking = heldOnly(std::move(candidates));
     std::vector<MediaFile> held = co_await std::move(asking);
     if (held.empty())
-        co_return 0;
+        co_return Freed{};
     auto deleting = worker_.run([held](LibraryServices &) { return deleteFiles(held); });
     const Deleted deleted = co_await std::move(deleting);
-    qCInfo(media, "evicted %d file(s) not opened for %d days", deleted.count, days);
-    co_return deleted.count;
+    co_return Freed{deleted.count, deleted.bytes};
+}
+
+QCoro::Task<int> MediaCleaner::run(int days)
+{
+    const int64_t cutoff = QDateTime::currentMSecsSinceEpoch() - int64_t(days) * 86400 * 1000;
+    auto deleting = deleteHeld([cutoff](LibraryServices &s) {
+        return filesOlderThan(s.attachments, s.notes, s.db.libraryRoot().value_or(QString()), cutoff);
+    });
+    const Freed freed = co_await std::move(deleting);
+    if (freed.files > 0)
+        qCInfo(media, "evicted %d file(s) not opened for %d days", freed.files, days);
+    co_return freed.files;
 }
 
 QCoro::Task<int64_t> MediaCleaner::clearCache()
 {
-    auto listing = worker_.run([](LibraryServices &s) {
+    auto deleting = deleteHeld([](LibraryServices &s) {
         return filesOfLiveNotes(s.attachments, s.notes, s.db.libraryRoot().value_or(QString()));
     });
-    std::vector<MediaFile> candidates = co_await std::move(listing);
-    auto asking = heldOnly(std::move(candidates));
-    std::vector<MediaFile> held = co_await std::move(asking);
-    if (held.empty())
-        co_return 0;
-    auto deleting = worker_.run([held](LibraryServices &) { return deleteFiles(held); });
-    const Deleted deleted = co_await std::move(deleting);
-    co_return deleted.bytes;
+    const Freed freed = co_await std::move(deleting);
+    co_return freed.bytes;
 }
 
 } // namespace quillon

@@ -23,6 +23,7 @@ namespace quillon {
 class AttachmentsRepo;
 class CloudStorage;
 class LibraryWorker;
+struct LibraryServices;
 class NotesRepo;
 
 // An attachment's local file and its path on the clouds (relative to the library directory,
@@ -67,6 +68,12 @@ public:
 private:
     // Keeps the files a cloud holds, asked one at a time in order.
     QCoro::Task<std::vector<MediaFile>> heldOnly(std::vector<MediaFile> files);
+    struct Freed {
+        int files = 0;
+        int64_t bytes = 0;
+    };
+    // Lists candidates on the worker, keeps those a cloud holds and deletes them on the worker.
+    QCoro::Task<Freed> deleteHeld(std::function<std::vector<MediaFile>(LibraryServices &)> list);
 
     LibraryWorker &worker_;
     CloudList clouds_;

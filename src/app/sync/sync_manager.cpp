@@ -115,30 +115,13 @@ auto SyncManager::onLibrary(F job) -> QCoro::Task<std::invoke_result_t<F &, Libr
         return job(services.storage);
     };
     auto running = syncworker::run(std::move(work));
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<R>) {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            error = std::current_exception();
-        }
+    // The flags count also when the job failed: what it changed before failing must still be
+    // uploaded. The guard runs before the caller resumes, on success and on error alike.
+    const auto countChanges = qScopeGuard([this, changes] {
         historyChanged_ |= changes->history;
         searchChanged_ |= changes->search;
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<R> out;
-        try {
-            out.emplace(co_await std::move(running));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        historyChanged_ |= changes->history;
-        searchChanged_ |= changes->search;
-        if (error)
-            std::rethrow_exception(error);
-        co_return std::move(*out);
-    }
+    });
+    co_return co_await std::move(running);
 }
 
 QString describeDeletionPlan(const DeletionPlan &plan)
