@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,63 @@ TEST_F(NoteExportTest, PdfHasEveryBlockInOrderWithEmbeddedFonts)
     const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
     EXPECT_GE(images.count(QStringLiteral(" image ")), 3) << images.toStdString();
     EXPECT_TRUE(images.contains(QStringLiteral(" 400   300 "))) << images.toStdString();
+}
+
+TEST_F(NoteExportTest, ALongNoteFlowsOverPagesInOrder)
+{
+    // Sixty sections of every framed kind (tables, quotes, code boxes): each marker word is
+    // printed exactly once, in order, across many pages (a line cut at a page edge would be lost
+    // or printed twice), and no page is blank. A code box inside a quote keeps the quote's text
+    // after it inside the quote: indented past the bar, not back at the margin.
+    QString text;
+    constexpr int kSections = 60;
+    for (int i = 0; i < kSections; ++i)
+        text += QStringLiteral("## Sec%1\n\nPara%1 runs on long enough to wrap over the width of the A4 column a "
+                               "couple of times, so lines are cut where the page ends.\n\n"
+                               "| h%1 | k |\n|---|---|\n| cell%1 | v |\n\n"
+                               "> Quote%1\n>\n> ```\n> inner%1\n> ```\n>\n> After%1\n\n"
+                               "```\ncode%1\n```\n\n")
+                    .arg(i);
+    const QString path = dir.path() + QStringLiteral("/long.pdf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(buildNotePdf(note, text, {}, {}));
+    }
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
+    const int pages = pagesLine.match(info).captured(1).toInt();
+    ASSERT_GE(pages, 5) << info.toStdString();
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                                QString::number(p), path, QStringLiteral("-")});
+        EXPECT_FALSE(page.trimmed().isEmpty()) << "page " << p << " is blank";
+    }
+
+    // Word boxes: the words in reading order, each with its left edge in points.
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    QStringList words;
+    QHash<QString, double> left;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        words << m.captured(2);
+        left.insert(m.captured(2), m.captured(1).toDouble());
+    }
+    QStringList expected;
+    for (int i = 0; i < kSections; ++i)
+        for (const char *kind : {"Sec", "Para", "h", "cell", "Quote", "inner", "After", "code"})
+            expected << QLatin1String(kind) + QString::number(i);
+    QStringList markers;
+    for (const QString &w : words)
+        if (expected.contains(w))
+            markers << w;
+    EXPECT_EQ(markers.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    for (int i = 0; i < kSections; ++i) {
+        const QString after = QStringLiteral("After%1").arg(i);
+        EXPECT_NEAR(left.value(after), left.value(QStringLiteral("Quote%1").arg(i)), 0.5) << after.toStdString();
+        EXPECT_GT(left.value(after), notePdf::kMargin + 6) << after.toStdString();
+    }
 }
 
 TEST_F(NoteExportTest, WideDiagramsAreScaledToTheColumn)

@@ -56,8 +56,11 @@ struct Span {
 
 class PdfBuilder {
 public:
-    PdfBuilder(QTextDocument &doc, QString noteDir, const DiagramImages &diagrams, double contentWidth)
-        : doc_(doc), cursor_(&doc), noteDir_(std::move(noteDir)), diagrams_(diagrams), width_(contentWidth)
+    // `device` measures text as the document will be laid out on it.
+    PdfBuilder(QTextDocument &doc, QPaintDevice *device, QString noteDir, const DiagramImages &diagrams,
+               double contentWidth)
+        : doc_(doc), device_(device), cursor_(&doc), noteDir_(std::move(noteDir)), diagrams_(diagrams),
+          width_(contentWidth)
     {
     }
 
@@ -119,10 +122,13 @@ private:
             cursor_.insertBlock(f);
         }
     }
-    // After a table or frame the document holds an empty block: the next block takes it.
-    void afterFrame()
+    // After a table the document holds an empty block: the next block takes it. That block
+    // lies inside the frame that holds the table (a quote's cell for a quote's code), so what
+    // follows stays in the quote. (The table's own end is used, not the root frame's: asking
+    // for the root frame rescans every frame of the document.)
+    void afterFrame(const QTextTable *table)
     {
-        cursor_ = doc_.rootFrame()->lastCursorPosition();
+        cursor_.setPosition(table->lastPosition() + 1);
         fresh_ = true;
     }
 
@@ -262,7 +268,7 @@ private:
         int number = l.attr(QStringLiteral("start")).toInt(&ok);
         if (!ok)
             number = 1;
-        const QFontMetricsF fm(chars({}).font(), doc_.documentLayout()->paintDevice());
+        const QFontMetricsF fm(chars({}).font(), device_);
         for (const MdNode &li : l.children) {
             if (!li.is("li"))
                 continue;
@@ -318,7 +324,7 @@ private:
         fresh_ = true;
         for (const MdNode &c : q.children)
             block(c);
-        afterFrame();
+        afterFrame(t);
     }
 
     void code(const MdNode &pre)
@@ -351,7 +357,7 @@ private:
         QTextTable *t = cursor_.insertTable(1, 1, tf);
         QTextCursor c = t->cellAt(0, 0).firstCursorPosition();
         c.insertText(text, chars({false, false, false, 9.5}));
-        afterFrame();
+        afterFrame(t);
     }
 
     void table(const MdNode &node)
@@ -393,7 +399,7 @@ private:
         for (size_t r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)
                 t->cellAt(int(r), c).firstCursorPosition().insertText(rows[r][c], chars({r == 0, false, false, 10}));
-        afterFrame();
+        afterFrame(t);
     }
 
     void rule(double gapAbove)
@@ -451,6 +457,7 @@ private:
     }
 
     QTextDocument &doc_;
+    QPaintDevice *device_;
     QTextCursor cursor_;
     QString noteDir_;
     const DiagramImages &diagrams_;
@@ -505,18 +512,26 @@ void writeNotePdf(QIODevice &device, const Note &note, const QString &text, cons
     const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
 
     QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(&writer);
     doc.setDocumentMargin(0);
     doc.setUseDesignMetrics(true);
     QFont base;
     base.setFamilies(families());
     base.setPointSizeF(11);
     doc.setDefaultFont(base);
-    doc.setPageSize(page.size());
 
-    PdfBuilder builder(doc, QFileInfo(note.filePath).absolutePath(), diagrams, page.width());
+    // The document gets its layout only once it is written: a document with a layout lays
+    // out again after every insertion (each frame, table and block), which made a long note
+    // take seconds. Asking for documentLayout() creates it, so nothing above may.
+    // One edit: the document files its frames (about three per section of a long note) once
+    // at the end instead of rescanning them all after each table.
+    QTextCursor edit(&doc);
+    edit.beginEditBlock();
+    PdfBuilder builder(doc, &writer, QFileInfo(note.filePath).absolutePath(), diagrams, page.width());
     builder.blocks(markdown::parse(text));
     builder.attachments(attachments);
+    edit.endEditBlock();
+    doc.documentLayout()->setPaintDevice(&writer);
+    doc.setPageSize(page.size()); // lays the whole document out, once
 
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -531,9 +546,16 @@ void writeNotePdf(QIODevice &device, const Note &note, const QString &text, cons
             writer.newPage();
         painter.save();
         painter.translate(0, -page.height() * i);
+        const QRectF band(0, page.height() * i, page.width(), page.height());
+        // A line moved to the next page starts exactly at this band's end, and the layout
+        // draws every line that touches the clip: without the shrunk band and the painter's
+        // clip it printed on both pages, once in this page's bottom margin (and its text twice
+        // for copy and search). The margins stay free sideways for table borders that stand
+        // half outside the column.
         QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, page.height() * i, page.width(), page.height());
+        ctx.clip = band.adjusted(0, 0.01, 0, -0.01);
         ctx.palette.setColor(QPalette::Text, kText);
+        painter.setClipRect(band.adjusted(-notePdf::kMargin, 0, notePdf::kMargin, 0));
         doc.documentLayout()->draw(&painter, ctx);
         painter.restore();
     }
