@@ -30,6 +30,30 @@ QString joinPath(const QString &dir, const QString &path)
     return dir.endsWith(QLatin1Char('/')) ? dir + path : dir + QLatin1Char('/') + path;
 }
 
+// restoreFromDoc without its last step (the trailing line feeds), so that the stretches of
+// text between raw blocks can be restored one by one.
+QString restoreLines(const QString &markdown)
+{
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (trimmed(line) == QString(kBlankMarker))
+            line.clear();
+        else
+            line.remove(kBlankMarker);
+    }
+    QString text = lines.join(QLatin1Char('\n'));
+    static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
+    text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
+    return text;
+}
+
+QString dropTrailingLineFeeds(QString text)
+{
+    while (text.endsWith(QStringLiteral("\n\n")))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 bool operator==(const Block &a, const Block &b)
@@ -200,22 +224,7 @@ QString normalizeForDoc(const QString &markdown)
     return out;
 }
 
-QString restoreFromDoc(const QString &markdown)
-{
-    QStringList lines = markdown.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (trimmed(line) == QString(kBlankMarker))
-            line.clear();
-        else
-            line.remove(kBlankMarker);
-    }
-    QString text = lines.join(QLatin1Char('\n'));
-    static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
-    text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
-    while (text.endsWith(QStringLiteral("\n\n")))
-        text.chop(1);
-    return text;
-}
+QString restoreFromDoc(const QString &markdown) { return dropTrailingLineFeeds(restoreLines(markdown)); }
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
@@ -835,29 +844,6 @@ namespace quillon::wysiwyg {
 
 namespace {
 
-// restoreFromDoc without its last step (the trailing line feeds), for one stretch of the text.
-QString restoreLines(const QString &markdown)
-{
-    QStringList lines = markdown.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (trimmed(line) == QString(kBlankMarker))
-            line.clear();
-        else
-            line.remove(kBlankMarker);
-    }
-    QString text = lines.join(QLatin1Char('\n'));
-    static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
-    text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
-    return text;
-}
-
-QString dropTrailingLineFeeds(QString text)
-{
-    while (text.endsWith(QStringLiteral("\n\n")))
-        text.chop(1);
-    return text;
-}
-
 struct Line {
     QString text;       // without its line end
     QString end;        // "\n", "\r\n", "\r" or "" for the last line
@@ -921,6 +907,19 @@ bool containsRaw(const QList<Block> &blocks)
     return false;
 }
 
+// Texts that cmark reads alike, told without parsing them: equal, or one of them has one line
+// feed more at its very end (cmark ends the last line with a line feed when it has none). Most
+// blocks a round trip does not change are settled this way, without two parses.
+bool readAlike(const QString &a, const QString &b)
+{
+    if (a.size() == b.size())
+        return a == b;
+    const QString &longer = a.size() > b.size() ? a : b;
+    const QString &shorter = a.size() > b.size() ? b : a;
+    return longer.size() == shorter.size() + 1 && longer.endsWith(QLatin1Char('\n')) &&
+           !shorter.endsWith(QLatin1Char('\r')) && longer.startsWith(shorter);
+}
+
 Block blankParagraph()
 {
     Block b;
@@ -938,35 +937,48 @@ Block rawBlock(const QString &text)
 
 } // namespace
 
-QByteArray comparableHtml(const QString &markdown)
+namespace {
+
+// Runs of white space outside <pre> become one space, or none next to a tag.
+QByteArray comparable(const QByteArray &html)
 {
-    const QByteArray html = GfmTree::toHtml(markdown);
+    const qsizetype n = html.size();
+    const char *h = html.constData();
+    auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
     QByteArray out;
-    out.reserve(html.size());
+    out.reserve(n);
     qsizetype i = 0;
-    while (i < html.size()) {
-        if (html.mid(i, 4) == "<pre") {
+    while (i < n) {
+        if (h[i] == '<' && QByteArrayView(h + i, n - i).startsWith("<pre")) {
+            // Preformatted text keeps every byte up to and including its closing tag.
             const qsizetype end = html.indexOf("</pre>", i);
-            const qsizetype stop = end < 0 ? html.size() : end + 6;
-            out += html.mid(i, stop - i);
+            const qsizetype stop = end < 0 ? n : end + 6;
+            out.append(h + i, stop - i);
             i = stop;
             continue;
         }
-        const char c = html[i];
-        if (c == ' ' || c == '\n' || c == '\t') {
-            while (i < html.size() && (html[i] == ' ' || html[i] == '\n' || html[i] == '\t'))
+        if (isSpace(h[i])) {
+            while (i < n && isSpace(h[i]))
                 ++i;
-            const bool afterTag = out.endsWith('>') || out.isEmpty();
-            const bool beforeTag = i >= html.size() || html[i] == '<';
+            const bool afterTag = out.isEmpty() || out.back() == '>';
+            const bool beforeTag = i >= n || h[i] == '<';
             if (!afterTag && !beforeTag)
                 out += ' ';
             continue;
         }
-        out += c;
-        ++i;
+        // A run of plain bytes up to the next space or tag goes over whole.
+        qsizetype j = i + 1;
+        while (j < n && !isSpace(h[j]) && h[j] != '<')
+            ++j;
+        out.append(h + i, j - i);
+        i = j;
     }
     return out;
 }
+
+} // namespace
+
+QByteArray comparableHtml(const QString &markdown) { return comparable(GfmTree::toHtml(markdown)); }
 
 QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
 {
@@ -990,8 +1002,10 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             i = j + 1;
         }
     };
+    // The note's own tree: its top-level nodes cut the note into blocks, and its HTML is what
+    // the whole round trip must render.
+    const GfmTree tree(markdown, true);
     {
-        const GfmTree tree(markdown, true);
         qsizetype next = 0;
         for (cmark_node *c = cmark_node_first_child(tree.root()); c; c = cmark_node_next(c)) {
             qsizetype from = std::max<qsizetype>(cmark_node_get_start_line(c) - 1, next);
@@ -1044,8 +1058,9 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         // lose its own spacing.
         if (decoded.isEmpty() || containsRaw(decoded))
             continue;
-        const QString back = absToRel(dropTrailingLineFeeds(restoreLines(encode(decoded))), noteDir);
-        if (comparableHtml(text + definitions) == comparableHtml(back + definitions))
+        const QString back = absToRel(restoreFromDoc(encode(decoded)), noteDir);
+        const bool same = definitions.isEmpty() ? readAlike(text, back) : text == back;
+        if (same || comparableHtml(text + definitions) == comparableHtml(back + definitions))
             decodedUnits[k] = std::move(decoded);
     }
     // Two lists in a row (told apart in the note by their markers) would melt into one when
@@ -1080,7 +1095,8 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     QList<Block> blocks = assemble();
     // The whole note must still render the same; where blocks interact in a way the checks
     // above did not foresee, every block stays as written.
-    if (comparableHtml(markdown) != comparableHtml(markdownFromBlocks(blocks, noteDir))) {
+    const QString written = markdownFromBlocks(blocks, noteDir);
+    if (!readAlike(markdown, written) && comparable(tree.html()) != comparableHtml(written)) {
         for (auto &d : decodedUnits)
             d.reset();
         blocks = assemble();

@@ -353,8 +353,12 @@ std::unique_ptr<QTextDocument> documentFromBlocks(const QList<Block> &blocks)
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);
     Builder builder(*doc);
+    // One edit for the whole build: each table is a frame, and every edit that ends after a
+    // frame was inserted rescans all frames of the document (quadratic in the tables).
+    builder.cursor.beginEditBlock();
     for (const Block &b : blocks)
         builder.add(b, 0);
+    builder.cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     return doc;
