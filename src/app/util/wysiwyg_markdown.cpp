@@ -988,7 +988,8 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     enum class Kind { Blank, Raw, Markdown };
     struct Unit {
         Kind kind;
-        qsizetype from, to; // line indices, inclusive
+        qsizetype from, to;         // line indices, inclusive
+        cmark_node *node = nullptr; // the note's node when the lines are exactly its own
     };
     QList<Unit> units;
     qsizetype toEndUnit = -1;
@@ -1033,7 +1034,9 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             while (to > from && isBlank(lines[to].text))
                 --to;
             addGap(next, from - 1);
-            units.append({Kind::Markdown, from, to});
+            const bool ownLines = from == cmark_node_get_start_line(c) - 1 && end <= n - 1 &&
+                                  cmark_node_get_type(c) != CMARK_NODE_HTML_BLOCK;
+            units.append({Kind::Markdown, from, to, ownLines ? c : nullptr});
             next = to + 1;
         }
         if (next <= n - 1)
@@ -1046,6 +1049,9 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         if (u.kind == Kind::Raw)
             definitions += QStringLiteral("\n\n") + joinLines(lines, u.from, u.to);
 
+    // Definitions inside a block (a paragraph that starts with some) reach every other block.
+    const bool referencesPossible = !definitions.isEmpty() || markdown.contains(QStringLiteral("]:"));
+
     // Each block of the note on its own: taken apart when its round trip renders the same.
     QList<std::optional<QList<Block>>> decodedUnits(units.size());
     for (qsizetype k = 0; k < units.size(); ++k) {
@@ -1053,14 +1059,23 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         if (u.kind != Kind::Markdown)
             continue;
         const QString text = joinLines(lines, u.from, u.to);
-        QList<Block> decoded = decode(normalizeForDoc(relToAbs(text, noteDir)) + definitions);
+        const QString normalized = normalizeForDoc(relToAbs(text, noteDir));
+        // A block that the rewrites leave as it is (but for the blank line after it) reads alone
+        // as its node reads in the note's tree, as long as no reference definition anywhere
+        // could resolve differently: its node is decoded and rendered without another parse.
+        QHash<QString, QString> protectedTargets;
+        const bool inTree = u.node && !referencesPossible && normalized.size() == text.size() + 2 &&
+                            normalized.endsWith(QStringLiteral("\n\n")) && normalized.startsWith(text) &&
+                            protectImageTargets(normalized, protectedTargets) == normalized;
+        QList<Block> decoded = inTree ? decodeNode(u.node) : decode(normalized + definitions);
         // Raw HTML is kept whole: taken apart line by line it would still render alike but
         // lose its own spacing.
         if (decoded.isEmpty() || containsRaw(decoded))
             continue;
         const QString back = absToRel(restoreFromDoc(encode(decoded)), noteDir);
         const bool same = definitions.isEmpty() ? readAlike(text, back) : text == back;
-        if (same || comparableHtml(text + definitions) == comparableHtml(back + definitions))
+        if (same || (inTree ? comparable(tree.html(u.node)) : comparableHtml(text + definitions)) ==
+                        comparableHtml(back + definitions))
             decodedUnits[k] = std::move(decoded);
     }
     // Two lists in a row (told apart in the note by their markers) would melt into one when
