@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "support/temp_home.h"
 #include "util/drawing_svg.h"
 #include "widgets/navigation_stack.h"
+#include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
 
 using namespace quillon;
@@ -128,8 +131,32 @@ TEST_P(WysiwygLookTest, RichNoteDrawingAndBuilder)
     view->setTextCursor(c);
     EXPECT_TRUE(view->floatingToolbar()->isVisible());
     snap(QStringLiteral("wysiwyg-toolbar"));
+    // The flowchart whole, at the top of the view: four ranks, taller than a fixed band.
+    view->setTextCursor(QTextCursor(view->document()));
+    QTextDocument *doc = view->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor at(doc);
+        at.setPosition(b.position() + 1);
+        if (b.text() == QString(QChar::ObjectReplacementCharacter) &&
+            at.charFormat().stringProperty(wysiwyg::Language) == QLatin1String("mermaid")) {
+            const QRectF box = doc->documentLayout()->blockBoundingRect(b);
+            EXPECT_GT(box.height(), 300);
+            view->verticalScrollBar()->setValue(int(box.top()) - 8);
+        }
+    }
+    snap(QStringLiteral("wysiwyg-chart"));
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     snap(QStringLiteral("wysiwyg-bottom"));
+    // The divider's rule shows in the theme's outline colour (in the dark theme the layout's
+    // own rule was near-black on the dark surface).
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().stringProperty(wysiwyg::BlockKind) != QLatin1String("divider"))
+            continue;
+        const QRectF box = doc->documentLayout()->blockBoundingRect(b).translated(0, -view->verticalScrollBar()->value());
+        const QImage shot = view->viewport()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(int(box.center().x()), int(std::floor(box.center().y()))).rgb(),
+                  MaterialTheme::scheme().outlineVariant.rgb());
+    }
 
     auto *drawing = new DrawingScreen(toSvg(sampleStrokes()), {});
     stack->push(drawing);

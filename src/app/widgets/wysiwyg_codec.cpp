@@ -118,8 +118,7 @@ struct Builder {
             newBlock(bf, cf);
             insertSpans(b.spans, cf);
         } else if (b.type == QLatin1String("divider")) {
-            bf.setProperty(BlockKind, QStringLiteral("divider"));
-            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+            bf.setProperty(BlockKind, QStringLiteral("divider")); // the editor draws its rule
             newBlock(bf, cf);
         } else if (b.type == QLatin1String("code") || b.type == QLatin1String("raw") ||
                    b.type == QLatin1String("image")) {

@@ -11,6 +11,8 @@
 #include <QTextList>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "theme/material_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/wysiwyg_block_views.h"
@@ -290,16 +292,23 @@ void WysiwygNoteEditor::paintEvent(QPaintEvent *event)
     objects_->beginPaint();
     QTextEdit::paintEvent(event);
     objects_->endPaint();
-    // Quote bars: a 3 px rule beside each quote block.
+    // Quote bars (a 3 px rule beside each quote block) and dividers (a 1 px rule across the
+    // middle of the block), for the visible blocks only: a paint follows every keystroke.
     QPainter painter(viewport());
     const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (b.blockFormat().stringProperty(wysiwyg::BlockKind) != QLatin1String("quote"))
+    const QColor rule = MaterialTheme::scheme().outlineVariant;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextBlock b = cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b).translated(offset);
+        if (r.top() > viewport()->height())
+            break;
+        if (r.bottom() < 0)
             continue;
-        const QRectF r = document()->documentLayout()->blockBoundingRect(b).translated(offset);
-        if (r.bottom() < 0 || r.top() > viewport()->height())
-            continue;
-        painter.fillRect(QRectF(r.left() + 4, r.top(), 3, r.height()), MaterialTheme::scheme().outlineVariant);
+        const QString kind = b.blockFormat().stringProperty(wysiwyg::BlockKind);
+        if (kind == QLatin1String("quote"))
+            painter.fillRect(QRectF(r.left() + 4, r.top(), 3, r.height()), rule);
+        else if (kind == QLatin1String("divider"))
+            painter.fillRect(QRectF(r.left(), std::floor(r.center().y()), r.width(), 1), rule);
     }
 }
 
