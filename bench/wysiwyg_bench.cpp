@@ -1,6 +1,7 @@
-// The WYSIWYG codec and editor on a 100 KB note: stateFromMarkdown and markdownFrom each way,
-// and one typed character in the middle of the note to the editor repainted. Offscreen;
-// figures only, nothing is asserted. Goals: conversion < 50 ms each way, keystroke < 8 ms.
+// The WYSIWYG codec and editor on a 100 KB note: stateFromMarkdown (and its two halves) and
+// markdownFrom each way, and one typed character in the middle of the note to the editor
+// repainted. Offscreen; figures only, nothing is asserted. Goals: conversion < 50 ms each way,
+// keystroke < 8 ms.
 //
 // Run: build/bin/wysiwyg_bench
 #include <QApplication>
@@ -49,6 +50,26 @@ void BM_StateFromMarkdown100K(benchmark::State &state)
     state.counters["bytes"] = double(md.toUtf8().size());
 }
 
+// The two halves of stateFromMarkdown: the note's text to blocks (cmark-gfm and the checks
+// that keep what the blocks cannot hold), and the blocks to a QTextDocument.
+void BM_BlocksFromMarkdown100K(benchmark::State &state)
+{
+    const QString md = note100K();
+    for (auto _ : state) {
+        const QList<wysiwyg::Block> blocks = wysiwyg::blocksFromMarkdown(md, kDir);
+        benchmark::DoNotOptimize(blocks.size());
+    }
+}
+
+void BM_DocumentFromBlocks100K(benchmark::State &state)
+{
+    const QList<wysiwyg::Block> blocks = wysiwyg::blocksFromMarkdown(note100K(), kDir);
+    for (auto _ : state) {
+        auto doc = wysiwyg::documentFromBlocks(blocks);
+        benchmark::DoNotOptimize(doc.get());
+    }
+}
+
 void BM_MarkdownFrom100K(benchmark::State &state)
 {
     const auto doc = stateFromMarkdown(note100K(), kDir);
@@ -83,6 +104,8 @@ void BM_KeystrokeToPaint100K(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_StateFromMarkdown100K)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BlocksFromMarkdown100K)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DocumentFromBlocks100K)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MarkdownFrom100K)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_KeystrokeToPaint100K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
