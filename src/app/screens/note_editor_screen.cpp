@@ -662,7 +662,13 @@ void NoteEditorScreen::load()
     wysiwygEditing_ = state_.openInEdit();
     setWysiwyg(stateFromMarkdown(body, noteDir()));
     showNote();
-    source_->setFocus();
+    // The caret goes into the view on screen, so a new note can be typed into at once.
+    if (renderedView_ && wysiwyg_)
+        wysiwyg_->setFocus();
+    else if (renderedView_ && preview_)
+        preview_->setFocus();
+    else
+        source_->setFocus();
     state_.noteOpened(*note);
     startDetached(fetchAttachments(*note), log::editor, "ensureAttachmentsLocal");
     Q_EMIT loaded();

@@ -17,12 +17,6 @@ namespace {
 
 const QChar kObjectChar = QChar::ObjectReplacementCharacter;
 
-int headingPointSize(int level)
-{
-    static constexpr int kSizes[] = {26, 22, 19, 17, 15, 14};
-    return kSizes[std::clamp(level, 1, 6) - 1];
-}
-
 bool isList(const QString &type)
 {
     return type == QLatin1String("bulleted_list") || type == QLatin1String("numbered_list") ||
@@ -109,7 +103,7 @@ struct Builder {
             bf.setTopMargin(8);
             bf.setBottomMargin(2);
             cf.setFontWeight(700);
-            cf.setProperty(QTextFormat::FontPixelSize, headingPointSize(b.level));
+            cf.setProperty(QTextFormat::FontPixelSize, headingPixelSize(b.level));
             newBlock(bf, cf);
             insertSpans(b.spans, cf);
         } else if (b.type == QLatin1String("quote")) {
@@ -288,6 +282,12 @@ struct Reader {
 };
 
 } // namespace
+
+int headingPixelSize(int level)
+{
+    static constexpr int kSizes[] = {26, 22, 19, 17, 15, 14};
+    return kSizes[std::clamp(level, 1, 6) - 1];
+}
 
 QTextCharFormat spanFormat(int marks, const QString &link)
 {

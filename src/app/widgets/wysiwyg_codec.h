@@ -45,6 +45,8 @@ QList<Block> blocksFromDocument(const QTextDocument &doc);
 // The character format of an atomic object for a code block, a raw block or an image.
 QTextCharFormat objectFormat(const Block &block);
 QTextCharFormat imageFormat(const QString &url, const QString &alt);
+// Pixel size of a heading's text by level 1–6.
+int headingPixelSize(int level);
 // Applies the look of inline marks (used for new text too).
 QTextCharFormat spanFormat(int marks, const QString &link);
 

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -19,6 +20,58 @@
 #include "widgets/wysiwyg_codec.h"
 
 namespace quillon {
+
+namespace {
+
+// Turns every block the cursor's selection touches into a paragraph (level 0, no kind), a
+// heading of `level`, or a block of `kind` ("quote"), taking it out of any list.
+void setBlockKind(QTextDocument &doc, const QTextCursor &c, int level, const QString &kind)
+{
+    const int end = c.selectionEnd();
+    QTextBlock b = doc.findBlock(c.selectionStart());
+    while (b.isValid() && b.position() <= end) {
+        QTextCursor bc(b);
+        if (QTextList *list = b.textList())
+            list->remove(b);
+        QTextBlockFormat bf = b.blockFormat();
+        bf.setHeadingLevel(level);
+        bf.setProperty(wysiwyg::BlockKind, kind);
+        bf.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+        bf.setIndent(0);
+        bf.setLeftMargin(kind == QLatin1String("quote") ? 20 : 0);
+        bf.setTopMargin(level ? 8 : 1);
+        bf.setBottomMargin(level ? 2 : 1);
+        bc.setBlockFormat(bf);
+        // Heading text gets its size and weight; other kinds the body's.
+        QTextCharFormat cf;
+        if (level) {
+            cf.setProperty(QTextFormat::FontPixelSize, wysiwyg::headingPixelSize(level));
+            cf.setFontWeight(700);
+        } else {
+            cf.setProperty(QTextFormat::FontPixelSize, WysiwygNoteEditor::kBodySize);
+            cf.setFontWeight(400);
+        }
+        bc.mergeBlockCharFormat(cf);
+        bc.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        bc.mergeCharFormat(cf);
+        b = b.next();
+    }
+}
+
+// Makes the selected blocks a list of `style`, or paragraphs when they already are one.
+void makeList(QTextDocument &doc, QTextCursor &c, QTextListFormat::Style style)
+{
+    if (QTextList *list = c.currentList(); list && list->format().style() == style) {
+        setBlockKind(doc, c, 0, {});
+        return;
+    }
+    QTextListFormat lf;
+    lf.setStyle(style);
+    lf.setIndent(1);
+    c.createList(lf);
+}
+
+} // namespace
 
 // The floating formatting toolbar: shown over a text selection, 32 px high, black with white
 // icons and light-blue icons for what the selection already has.
@@ -94,13 +147,13 @@ public:
         QTextCursor c = editor_->textCursor();
         c.beginEditBlock();
         switch (item) {
-        case Paragraph: setBlockKind(c, 0, {}); break;
-        case H1: setBlockKind(c, 1, {}); break;
-        case H2: setBlockKind(c, 2, {}); break;
-        case H3: setBlockKind(c, 3, {}); break;
-        case Quote: setBlockKind(c, 0, QStringLiteral("quote")); break;
-        case Bulleted: makeList(c, QTextListFormat::ListDisc); break;
-        case Numbered: makeList(c, QTextListFormat::ListDecimal); break;
+        case Paragraph: setBlockKind(*editor_->document(), c, 0, {}); break;
+        case H1: setBlockKind(*editor_->document(), c, 1, {}); break;
+        case H2: setBlockKind(*editor_->document(), c, 2, {}); break;
+        case H3: setBlockKind(*editor_->document(), c, 3, {}); break;
+        case Quote: setBlockKind(*editor_->document(), c, 0, QStringLiteral("quote")); break;
+        case Bulleted: makeList(*editor_->document(), c, QTextListFormat::ListDisc); break;
+        case Numbered: makeList(*editor_->document(), c, QTextListFormat::ListDecimal); break;
         case Underline: toggleMark(c, wysiwyg::Underline); break;
         case Bold: toggleMark(c, wysiwyg::Bold); break;
         case Italic: toggleMark(c, wysiwyg::Italic); break;
@@ -130,51 +183,6 @@ public:
     }
 
 private:
-    void setBlockKind(QTextCursor &c, int level, const QString &kind)
-    {
-        const int end = c.selectionEnd();
-        QTextBlock b = editor_->document()->findBlock(c.selectionStart());
-        while (b.isValid() && b.position() <= end) {
-            QTextCursor bc(b);
-            if (QTextList *list = b.textList())
-                list->remove(b);
-            QTextBlockFormat bf = b.blockFormat();
-            bf.setHeadingLevel(level);
-            bf.setProperty(wysiwyg::BlockKind, kind);
-            bf.setMarker(QTextBlockFormat::MarkerType::NoMarker);
-            bf.setIndent(0);
-            bf.setLeftMargin(kind == QLatin1String("quote") ? 20 : 0);
-            bf.setTopMargin(level ? 8 : 1);
-            bf.setBottomMargin(level ? 2 : 1);
-            bc.setBlockFormat(bf);
-            // Heading text gets its size and weight; other kinds the body's.
-            bc.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            QTextCharFormat cf;
-            static constexpr int kSizes[] = {26, 22, 19};
-            if (level) {
-                cf.setProperty(QTextFormat::FontPixelSize, kSizes[level - 1]);
-                cf.setFontWeight(700);
-            } else {
-                cf.setProperty(QTextFormat::FontPixelSize, WysiwygNoteEditor::kBodySize);
-                cf.setFontWeight(400);
-            }
-            bc.mergeCharFormat(cf);
-            b = b.next();
-        }
-    }
-
-    void makeList(QTextCursor &c, QTextListFormat::Style style)
-    {
-        if (QTextList *list = c.currentList(); list && list->format().style() == style) {
-            setBlockKind(c, 0, {});
-            return;
-        }
-        QTextListFormat lf;
-        lf.setStyle(style);
-        lf.setIndent(1);
-        c.createList(lf);
-    }
-
     void toggleMark(QTextCursor &c, int mark)
     {
         const QTextCharFormat current = c.charFormat();
@@ -437,6 +445,25 @@ void WysiwygNoteEditor::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+namespace {
+
+// A paragraph of body text: not a heading, quote, divider, list item or table cell.
+bool isPlainParagraph(const QTextCursor &c)
+{
+    const QTextBlockFormat bf = c.blockFormat();
+    return bf.headingLevel() == 0 && bf.stringProperty(wysiwyg::BlockKind).isEmpty() && !c.currentList() &&
+           !c.currentTable();
+}
+
+// The caret is at the end of its block's text; the blank marker an empty note's paragraph
+// holds does not count as text.
+bool onlyBlankAfter(const QTextCursor &c)
+{
+    return c.block().text().mid(c.positionInBlock()).remove(wysiwyg::kBlankMarker).isEmpty();
+}
+
+} // namespace
+
 void WysiwygNoteEditor::keyPressEvent(QKeyEvent *event)
 {
     QTextCursor c = textCursor();
@@ -449,26 +476,197 @@ void WysiwygNoteEditor::keyPressEvent(QKeyEvent *event)
         // Typing next to a code block, diagram or picture starts a paragraph after it.
         c.movePosition(QTextCursor::EndOfBlock);
         c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        setTextCursor(c);
+        startPlainText(c);
         if (enter)
             return;
     } else if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
-        if (block.textList() && block.text().isEmpty()) {
-            // Enter on an empty item ends the list.
+        const bool emptyBlock = QString(block.text()).remove(wysiwyg::kBlankMarker).isEmpty();
+        const bool inQuote = block.blockFormat().stringProperty(wysiwyg::BlockKind) == QLatin1String("quote");
+        if ((block.textList() || inQuote) && emptyBlock && !c.currentTable()) {
+            // Enter on an empty item or quote line ends the list or quote. The empty line stays
+            // as a blank line: without it the text typed next would be written right under the
+            // list and read back as part of its last item.
+            c.beginEditBlock();
+            if (QTextList *list = block.textList())
+                list->remove(block);
             QTextBlockFormat bf;
             bf.setProperty(wysiwyg::Depth, 0);
-            block.textList()->remove(block);
             c.setBlockFormat(bf);
+            c.movePosition(QTextCursor::StartOfBlock);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.insertText(QString(wysiwyg::kBlankMarker), QTextCharFormat());
+            c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            c.endEditBlock();
+            startPlainText(c);
             return;
         }
-        if (block.blockFormat().headingLevel() > 0 && c.atBlockEnd()) {
-            // After a heading comes a paragraph.
+        if (block.blockFormat().headingLevel() > 0 && onlyBlankAfter(c)) {
+            // After a heading comes a paragraph. A blank marker after the caret goes: it would
+            // move into the paragraph with the heading's format.
+            c.beginEditBlock();
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
             c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            setTextCursor(c);
+            c.endEditBlock();
+            startPlainText(c);
             return;
+        }
+        if (!isReadOnly() && convertDivider())
+            return;
+    }
+    const QString typed = event->text();
+    QTextEdit::keyPressEvent(event);
+    if (!isReadOnly() && typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        convertTypedMarkdown(typed.at(0));
+}
+
+void WysiwygNoteEditor::startPlainText(QTextCursor c)
+{
+    // insertBlock keeps the cursor's own character format: without this, text typed after a
+    // heading went on bold and large, and text after a picture took the picture's format.
+    c.setCharFormat(QTextCharFormat());
+    setTextCursor(c);
+}
+
+void WysiwygNoteEditor::convertTypedMarkdown(QChar typed)
+{
+    if (typed == QLatin1Char(' '))
+        convertBlockMarker();
+    else if (typed == QLatin1Char('*') || typed == QLatin1Char('_') || typed == QLatin1Char('`') ||
+             typed == QLatin1Char('~'))
+        convertInlineMark();
+}
+
+bool WysiwygNoteEditor::convertBlockMarker()
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection() || c.currentTable())
+        return false;
+    const QTextBlock block = c.block();
+    // What was typed from the start of the block, the space included.
+    const QString head = block.text().left(c.positionInBlock());
+    static const QRegularExpression marker(QStringLiteral(
+        "^(?:(#{1,6})|([-*+])|(\\d{1,9})[.)]|(>)|(?:[-*+] )?\\[([ xX]?)\\]) $"));
+    // The blank marker of an empty note's paragraph may sit before the caret.
+    const QRegularExpressionMatch m = marker.match(QString(head).remove(wysiwyg::kBlankMarker));
+    if (!m.hasMatch())
+        return false;
+    const bool todo = m.capturedStart(5) >= 0;
+    const bool inBulletedItem = c.currentList() && c.currentList()->format().style() == QTextListFormat::ListDisc &&
+                                block.blockFormat().marker() == QTextBlockFormat::MarkerType::NoMarker;
+    // A paragraph takes every marker; an item of a bulleted list only a box, which makes it a task.
+    if (!isPlainParagraph(c) && !(todo && inBulletedItem))
+        return false;
+
+    c.beginEditBlock();
+    c.setPosition(block.position());
+    c.setPosition(block.position() + int(head.size()), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    QTextDocument &doc = *document();
+    if (m.capturedStart(1) >= 0) {
+        setBlockKind(doc, c, int(m.capturedLength(1)), {});
+    } else if (m.capturedStart(4) >= 0) {
+        setBlockKind(doc, c, 0, QStringLiteral("quote"));
+    } else if (m.capturedStart(3) >= 0) {
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::ListDecimal);
+        lf.setIndent(1);
+        lf.setProperty(wysiwyg::ListStart, m.captured(3).toInt());
+        c.createList(lf);
+    } else {
+        if (!c.currentList()) {
+            QTextListFormat lf;
+            lf.setStyle(QTextListFormat::ListDisc);
+            lf.setIndent(1);
+            c.createList(lf);
+        }
+        if (todo) {
+            QTextBlockFormat bf = c.blockFormat();
+            bf.setMarker(m.captured(5).trimmed().isEmpty() ? QTextBlockFormat::MarkerType::Unchecked
+                                                           : QTextBlockFormat::MarkerType::Checked);
+            c.setBlockFormat(bf);
         }
     }
-    QTextEdit::keyPressEvent(event);
+    c.endEditBlock();
+    setTextCursor(c);
+    return true;
+}
+
+bool WysiwygNoteEditor::convertInlineMark()
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection() || c.charFormat().boolProperty(wysiwyg::CodeMark) || c.charFormat().isAnchor())
+        return false;
+    const QTextBlock block = c.block();
+    const QString head = block.text().left(c.positionInBlock());
+    // The closing delimiter was just typed. The text inside starts and ends with a non-space and
+    // holds no delimiter of its own kind; an escaped or intra-word opening does not count.
+    static const struct {
+        QRegularExpression pattern;
+        int mark;
+    } rules[] = {
+        {QRegularExpression(QStringLiteral("(?<![\\\\*])(\\*\\*)(?=[^\\s*])((?:(?!\\*\\*).)+?)(?<=[^\\s\\\\])\\*\\*$")),
+         wysiwyg::Bold},
+        {QRegularExpression(QStringLiteral("(?<![\\\\\\w_])(__)(?=[^\\s_])((?:(?!__).)+?)(?<=[^\\s\\\\])__$")), wysiwyg::Bold},
+        {QRegularExpression(QStringLiteral("(?<![\\\\~])(~~)(?=[^\\s~])((?:(?!~~).)+?)(?<=[^\\s\\\\])~~$")), wysiwyg::Strike},
+        {QRegularExpression(QStringLiteral("(?<![\\\\`])(`)([^`]+)`$")), wysiwyg::Code},
+        {QRegularExpression(QStringLiteral("(?<![\\\\*\\w])(\\*)(?=[^\\s*])([^*]+?)(?<=[^\\s\\\\])\\*$")), wysiwyg::Italic},
+        {QRegularExpression(QStringLiteral("(?<![\\\\_\\w])(_)(?=[^\\s_])([^_]+?)(?<=[^\\s\\\\])_$")), wysiwyg::Italic},
+    };
+    for (const auto &rule : rules) {
+        const QRegularExpressionMatch m = rule.pattern.match(head);
+        if (!m.hasMatch() || m.captured(2).contains(QChar::ObjectReplacementCharacter))
+            continue;
+        const int delimiter = int(m.capturedLength(1));
+        const int open = block.position() + int(m.capturedStart(1));
+        const int inner = block.position() + int(m.capturedStart(2));
+        const int innerEnd = inner + int(m.capturedLength(2));
+        const QTextCharFormat outside = c.charFormat(); // what typing goes on with afterwards
+        c.beginEditBlock();
+        c.setPosition(innerEnd);
+        c.setPosition(innerEnd + delimiter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.setPosition(inner);
+        c.setPosition(innerEnd, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(wysiwyg::spanFormat(rule.mark, {}));
+        c.setPosition(open);
+        c.setPosition(open + delimiter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.endEditBlock();
+        c.setPosition(innerEnd - delimiter);
+        c.setCharFormat(outside);
+        setTextCursor(c);
+        return true;
+    }
+    return false;
+}
+
+bool WysiwygNoteEditor::convertDivider()
+{
+    QTextCursor c = textCursor();
+    static const QRegularExpression rule(QStringLiteral("^(?:-{3,}|\\*{3,}|_{3,})$"));
+    if (c.hasSelection() || !isPlainParagraph(c) || !onlyBlankAfter(c) ||
+        !rule.match(c.block().text().remove(wysiwyg::kBlankMarker)).hasMatch())
+        return false;
+    c.beginEditBlock();
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    const QTextBlock previous = c.block().previous();
+    if (previous.isValid() && !previous.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) &&
+        !QString(previous.text()).remove(wysiwyg::kBlankMarker).trimmed().isEmpty()) {
+        // A blank line before it: "---" right under a line of text makes that text a heading.
+        c.insertText(QString(wysiwyg::kBlankMarker), QTextCharFormat());
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+    QTextBlockFormat bf = c.blockFormat();
+    bf.setProperty(wysiwyg::BlockKind, QStringLiteral("divider"));
+    bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    c.setBlockFormat(bf);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.endEditBlock();
+    startPlainText(c);
+    return true;
 }
 
 } // namespace quillon

@@ -65,6 +65,17 @@ private:
     void updateToolbar();
     int objectAt(const QPoint &viewportPos) const;
     bool toggleCheckAt(const QPoint &viewportPos);
+    // Markdown typed into the formatted view becomes the formatting it stands for: "# " at the
+    // start of a paragraph makes a heading, "- " a list, "**x**" bold text. Called after the
+    // character went in; each conversion is an edit of its own, so one undo gives the
+    // characters back as typed.
+    void convertTypedMarkdown(QChar typed);
+    // Puts the caret at c, typing on in body text.
+    void startPlainText(QTextCursor c);
+    bool convertBlockMarker();
+    bool convertInlineMark();
+    // "---", "***" or "___" alone in a paragraph, at Enter: a divider.
+    bool convertDivider();
 
     QString noteDir_;
     BlockObjectView *objects_ = nullptr;
