@@ -1,5 +1,6 @@
 // Rendered notes: the preview of a 100 KB note with 20 pictures and 5 flowcharts built and
-// painted once (pictures decode and diagrams render afterwards), the native flowchart parse
+// painted once (pictures decode, diagrams render and the text below the first screen is built
+// afterwards; built_cpu_ms counts until the whole note is built), the native flowchart parse
 // and layout of a 500-node chart, the PDF of a 100 KB note, and the flowchart parser fed a
 // million random lines (it must not crash), and a keystroke in the highlighted source view of
 // a 100 KB note. Offscreen; figures only, nothing is asserted.
@@ -77,6 +78,7 @@ void BM_PreviewFirstPaint100K(benchmark::State &state)
     const QString text = richNote(true, true);
     const QString dir = noteDir().path();
     state.counters["cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["built_cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -87,6 +89,10 @@ void BM_PreviewFirstPaint100K(benchmark::State &state)
         view.repaint();
         state.counters["cpu_ms"].value += threadCpuMs() - cpu;
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        // The rest of the note is built in steps after the first paint: their total, too.
+        while (!view.isBuilt())
+            QApplication::processEvents();
+        state.counters["built_cpu_ms"].value += threadCpuMs() - cpu;
         view.hide();
         QApplication::processEvents();
     }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QImage>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "theme/material_theme.h"
+#include "util/markdown_tree.h"
 #include "widgets/markdown_table.h"
 #include "widgets/markdown_text_block.h"
 #include "widgets/mermaid_native.h"
@@ -212,6 +215,122 @@ TEST_F(NoteMarkdownTest, RulesAreDrawnAfterTextAndAfterCode)
         ASSERT_NE(block, nullptr) << text.toStdString();
         EXPECT_EQ(ruleRows(block), 1) << text.toStdString();
     }
+}
+
+// A long note: the first screen is there before the first paint, the rest is built after it
+// without moving what is shown, and every block ends up once and in order.
+QString longNote(int sections)
+{
+    QString text;
+    for (int i = 0; i < sections; ++i)
+        text += QStringLiteral("## Part%1\n\nWords%1 of a paragraph that runs on for a while, long enough to wrap over "
+                               "a line or two of the reading column.\n\n- item%1\n- another\n\n> quote%1\n\n"
+                               "```\ncode%1\n```\n\n| a | b |\n|---|---|\n| cell%1 | x |\n\n")
+                    .arg(i);
+    return text;
+}
+
+// The text of the note's text views and tables, in order.
+QString shownText(NoteMarkdown &view)
+{
+    QString out;
+    for (QWidget *b : view.blocks()) {
+        if (auto *text = qobject_cast<MarkdownTextBlock *>(b))
+            out += text->document()->toPlainText() + QLatin1Char('\n');
+        else if (auto *table = qobject_cast<MarkdownTable *>(b))
+            for (const MarkdownTable::Row &row : table->tableRows())
+                for (const QString &cell : row.cells)
+                    out += cell + QLatin1Char('\n');
+    }
+    return out;
+}
+
+TEST_F(NoteMarkdownTest, ALongNoteShowsItsTopFirstAndBuildsTheRestBelow)
+{
+    constexpr int kSections = 150;
+    auto view = show(longNote(kSections));
+    QWidget *page = view->widget();
+    EXPECT_FALSE(view->isBuilt());
+    EXPECT_GE(page->height(), view->viewport()->height()); // the first screen is full
+    auto *first = page->findChild<MarkdownTextBlock *>();
+    ASSERT_NE(first, nullptr);
+    const QRect firstPlace = first->geometry();
+    const QString firstText = first->document()->toPlainText();
+    EXPECT_TRUE(firstText.startsWith(QStringLiteral("Part0")));
+
+    QSignalSpy built(view.get(), &NoteMarkdown::built);
+    ASSERT_TRUE(built.wait(20000));
+    QApplication::processEvents();
+    EXPECT_TRUE(view->isBuilt());
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(first->geometry(), firstPlace);
+    EXPECT_EQ(first->document()->toPlainText(), firstText);
+
+    const QString text = shownText(*view);
+    qsizetype at = 0;
+    for (int i = 0; i < kSections; ++i)
+        for (const char *kind : {"Part", "Words", "item", "quote", "code", "cell"}) {
+            const QString word = QLatin1String(kind) + QString::number(i);
+            const qsizetype found = text.indexOf(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word)), at);
+            ASSERT_GE(found, 0) << "missing or out of order: " << word.toStdString();
+            EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))), 1) << word.toStdString();
+            at = found;
+        }
+}
+
+// The text is cut into several documents where a run grows long; the cuts must not show: the
+// documents stack exactly as high as the whole text in one document.
+TEST_F(NoteMarkdownTest, CutTextRunsStackLikeOneDocument)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("# Head %1\n\nA paragraph of words that wraps over the column at least once, if not "
+                               "twice, before it ends.\n\n- one\n- two\n  - nested\n\n1. first\n2. second\n\n"
+                               "> quoted **words**\n\n```\nsome code\n```\n\nAfter the code.\n\n---\n\n")
+                    .arg(i);
+    auto view = show(text);
+    const QList<QWidget *> blocks = view->blocks();
+    ASSERT_GT(blocks.size(), 3); // cut more than once
+    QApplication::processEvents();
+    const int width = blocks.front()->width();
+    ASSERT_GT(width, 100);
+    int stacked = 0;
+    for (QWidget *b : blocks) {
+        auto *run = qobject_cast<MarkdownTextBlock *>(b);
+        ASSERT_NE(run, nullptr);
+        stacked += run->heightForWidth(width);
+    }
+    QTextDocument whole;
+    MarkdownDocumentWriter writer(&whole, PreviewStyle::fromTheme());
+    for (const MdNode &block : markdown::parse(text))
+        writer.block(block);
+    whole.setTextWidth(width);
+    EXPECT_NEAR(stacked, whole.size().height(), blocks.size())
+        << blocks.size() << " runs; each rounds its height up by under a pixel";
+}
+
+// The editor keeps the place when the view flips: a share of the whole height, which needs
+// the whole note; and a rebuild (new text, new theme) comes back at the same pixel.
+TEST_F(NoteMarkdownTest, TheScrollPlaceIsKeptThroughBuildsInSteps)
+{
+    const QString text = longNote(150);
+    auto view = show(text);
+    QScrollBar *bar = view->verticalScrollBar();
+    view->setScrollFraction(0.5);
+    EXPECT_TRUE(view->isBuilt());
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_NEAR(bar->value(), bar->maximum() / 2, 1);
+
+    const int value = bar->value();
+    view->setMarkdown(text + QStringLiteral("\nOne more line.\n"), noteDir);
+    EXPECT_FALSE(view->isBuilt());
+    EXPECT_EQ(bar->value(), value); // the first paint is already at the place
+    QSignalSpy built(view.get(), &NoteMarkdown::built);
+    ASSERT_TRUE(built.wait(20000));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_NEAR(view->scrollFraction(), 0.5, 0.01);
 }
 
 TEST_F(NoteMarkdownTest, LinksAreDrawnButDoNothing)

@@ -408,12 +408,15 @@ MarkdownTextBlock::~MarkdownTextBlock() = default;
 
 int MarkdownTextBlock::heightForWidth(int width) const
 {
-    if (width != cachedWidth_) {
-        doc_->setTextWidth(width);
-        cachedWidth_ = width;
-        cachedHeight_ = int(std::ceil(doc_->size().height()));
-    }
-    return cachedHeight_;
+    for (const auto &[w, h] : heights_)
+        if (w == width)
+            return h;
+    doc_->setTextWidth(width);
+    const int height = int(std::ceil(doc_->size().height()));
+    if (heights_.size() == heights_.capacity())
+        heights_.erase(heights_.begin());
+    heights_.append({width, height});
+    return height;
 }
 
 QSize MarkdownTextBlock::sizeHint() const
@@ -430,7 +433,9 @@ void MarkdownTextBlock::resizeEvent(QResizeEvent *event)
 
 void MarkdownTextBlock::paintEvent(QPaintEvent *event)
 {
-    heightForWidth(width());
+    // The document may be laid out at another width a layout asked about last.
+    if (doc_->textWidth() != width())
+        doc_->setTextWidth(width());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme &colors = MaterialTheme::scheme();

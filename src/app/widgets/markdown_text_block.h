@@ -5,10 +5,12 @@
 // runs of these between its block views (tables, pictures, diagrams, attachment tiles).
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "theme/color_scheme.h"
 #include "util/markdown_tree.h"
@@ -35,6 +37,9 @@ public:
     // A paragraph's run of inline nodes as one paragraph.
     void paragraph(const std::vector<const MdNode *> &inlines);
     bool isEmpty() const { return !written_; }
+    // The document ends in the empty block after a code frame or table, which the next block
+    // takes: a document cut there would keep it as an empty line.
+    bool endsOpen() const { return written_ && empty_; }
 
 private:
     struct Inline {
@@ -86,8 +91,10 @@ protected:
 
 private:
     std::unique_ptr<QTextDocument> doc_;
-    mutable int cachedWidth_ = -1;
-    mutable int cachedHeight_ = 0;
+    // Heights at the last few widths asked for: the scroll area and the layouts ask at two or
+    // three widths in turn (with and without the scroll bar), and each answer not kept here
+    // lays the whole document out again.
+    mutable QVarLengthArray<std::pair<int, int>, 4> heights_;
 };
 
 } // namespace quillon

@@ -1,9 +1,13 @@
 #include "widgets/note_markdown.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextFrame>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +26,9 @@ namespace quillon {
 namespace {
 
 constexpr int kBlockGap = 12;
+constexpr int kPageSide = 24;  // the page's margin left and right of the column
+constexpr int kTextRun = 2000; // characters a text document holds before the run is cut
+constexpr int kStepMs = 8;     // the build's share of the event loop, per step
 
 bool isBlank(const MdNode &n) { return n.isText && n.text.trimmed().isEmpty(); }
 
@@ -66,14 +73,14 @@ NoteMarkdown::NoteMarkdown(QString text, QString baseDir, QWidget *parent)
     themeSettle_->setSingleShot(true);
     themeSettle_->setInterval(MaterialTheme::kAnimationMs + 60);
     connect(themeSettle_, &QTimer::timeout, this, &NoteMarkdown::rebuildForTheme);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (pendingFraction_ >= 0 && max > 0) {
-            verticalScrollBar()->setValue(int(pendingFraction_ * max));
-            pendingFraction_ = -1;
-        }
-    });
+    buildStep_ = new QTimer(this);
+    buildStep_->setInterval(0);
+    connect(buildStep_, &QTimer::timeout, this, &NoteMarkdown::step);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &NoteMarkdown::applyPendingFraction);
     build();
 }
+
+NoteMarkdown::~NoteMarkdown() = default;
 
 void NoteMarkdown::setMarkdown(const QString &text, const QString &baseDir)
 {
@@ -88,6 +95,25 @@ QWidget *NoteMarkdown::codeBuilder(const MdNode &code, QWidget *parent)
         return nullptr;
     return new MermaidView(code.textContent(), parent);
 }
+
+// The parse of the text and the text run being written, while the build goes on.
+struct NoteMarkdown::Build {
+    std::vector<MdNode> blocks;
+    size_t next = 0;
+    PreviewStyle style;
+    MarkdownDocumentWriter::InlineImage inlineImage;
+    std::unique_ptr<QTextDocument> doc;
+    std::unique_ptr<MarkdownDocumentWriter> writer;
+    bool filled = false; // the first screen was built
+    int width = 0;       // the column width the heights below were measured at
+    int height = 0;      // the height of the views built so far, at that width
+
+    void newRun()
+    {
+        doc = std::make_unique<QTextDocument>();
+        writer = std::make_unique<MarkdownDocumentWriter>(doc.get(), style, inlineImage);
+    }
+};
 
 void NoteMarkdown::build()
 {
@@ -104,83 +130,218 @@ void NoteMarkdown::build()
     page->setObjectName(QStringLiteral("noteMarkdownPage"));
     page->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(24, 16, 24, 48);
+    row->setContentsMargins(kPageSide, 16, kPageSide, 48);
     row->setSpacing(0);
     column_ = new QWidget(page);
     column_->setMaximumWidth(kReadingWidth);
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
+    columnLayout_->addStretch(1); // views go in before it
     row->addStretch(0);
     row->addWidget(column_, 1);
     row->addStretch(0);
 
-    const PreviewStyle style = PreviewStyle::fromTheme();
+    build_ = std::make_unique<Build>();
+    build_->style = PreviewStyle::fromTheme();
     const int decodeHeight = attachmentCacheHeight(this);
     const QString baseDir = baseDir_;
-    auto inlineImage = [baseDir, decodeHeight](const QString &src) { return inlinePicture(src, baseDir, decodeHeight); };
-
-    auto doc = std::make_unique<QTextDocument>();
-    auto writer = std::make_unique<MarkdownDocumentWriter>(doc.get(), style, inlineImage);
-    auto flush = [&] {
-        if (writer->isEmpty())
-            return;
-        columnLayout_->addWidget(new MarkdownTextBlock(std::move(doc), column_));
-        doc = std::make_unique<QTextDocument>();
-        writer = std::make_unique<MarkdownDocumentWriter>(doc.get(), style, inlineImage);
+    build_->inlineImage = [baseDir, decodeHeight](const QString &src) {
+        return inlinePicture(src, baseDir, decodeHeight);
     };
-    auto addView = [&](QWidget *view) {
-        flush();
-        columnLayout_->addWidget(view);
-        columnLayout_->addSpacing(kBlockGap);
-    };
+    build_->newRun();
+    build_->blocks = markdown::parse(noteMarkdown::normalize(text_));
+    buildStep_->stop();
 
-    const std::vector<MdNode> blocks = markdown::parse(noteMarkdown::normalize(text_));
-    for (const MdNode &block : blocks) {
-        if (block.is("pre") && !block.children.empty()) {
-            if (QWidget *view = codeBuilder(block.children.front(), column_)) {
-                addView(view);
-                continue;
-            }
-        }
-        if (block.is("table")) {
-            if (QWidget *view = MarkdownTable::build(block, column_)) {
-                addView(view);
-                continue;
-            }
-        }
-        if (block.is("p")) {
-            // Each image of the paragraph stands on its own; the text around it stays text.
-            std::vector<const MdNode *> run;
-            auto endRun = [&] {
-                if (std::any_of(run.begin(), run.end(), [](const MdNode *n) { return !isBlank(*n); }))
-                    writer->paragraph(run);
-                run.clear();
-            };
-            for (const MdNode &child : block.children) {
-                if (!child.is("img")) {
-                    run.push_back(&child);
-                    continue;
-                }
-                endRun();
-                if (QWidget *view = attachment(child.attr(QStringLiteral("src")), baseDir_, column_))
-                    addView(view);
-            }
-            endRun();
-            continue;
-        }
-        writer->block(block);
-    }
-    flush();
-    columnLayout_->addStretch(1);
-
-    const int scroll = verticalScrollBar()->value();
+    // The old page's position comes back once the new one is built that far.
+    if (const int scroll = verticalScrollBar()->value(); scroll > 0)
+        pendingValue_ = scroll;
     setWidget(page); // deletes the previous page
-    verticalScrollBar()->setValue(scroll);
+    if (isVisible())
+        fill();
 }
 
-QList<QWidget *> NoteMarkdown::blocks() const
+int NoteMarkdown::columnWidth() const
 {
+    return std::min(kReadingWidth, viewport()->width() - 2 * kPageSide);
+}
+
+void NoteMarkdown::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (build_ && !build_->filled)
+        fill();
+}
+
+// Before the first paint: the views down to the bottom of the screen (of the screen at the
+// kept position after a rebuild). The rest follows in steps.
+void NoteMarkdown::fill()
+{
+    build_->filled = true;
+    build_->width = columnWidth();
+    const int target = viewport()->height() + std::max(0, pendingValue_);
+    buildUntil([this, target] { return build_->height >= target; });
+    settleLayout();
+    if (pendingValue_ >= 0) {
+        verticalScrollBar()->setValue(pendingValue_);
+        pendingValue_ = -1;
+    }
+    if (build_)
+        buildStep_->start();
+}
+
+void NoteMarkdown::step()
+{
+    if (!build_)
+        return;
+    // A step stays well inside a frame, so scrolling and typing elsewhere go on meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    buildUntil([&clock] { return clock.elapsed() >= kStepMs; });
+}
+
+void NoteMarkdown::finishBuild()
+{
+    if (build_)
+        buildUntil([] { return false; });
+}
+
+namespace {
+// Where a text run may be cut into two documents and look the same: before blocks whose top
+// margin is 0 (one document lays two neighbouring margins over each other, two documents
+// stack theirs).
+bool cutsBefore(const MdNode &block)
+{
+    return block.is("p") || block.is("ul") || block.is("ol") || block.is("blockquote");
+}
+} // namespace
+
+void NoteMarkdown::buildUntil(const std::function<bool()> &enough)
+{
+    Build &b = *build_;
+    while (b.next < b.blocks.size()) {
+        buildBlock(b.blocks[b.next++]);
+        const bool cut = b.next == b.blocks.size() || b.writer->isEmpty() ||
+                         (cutsBefore(b.blocks[b.next]) && !b.writer->endsOpen());
+        if (!cut)
+            continue;
+        if (b.doc->characterCount() > kTextRun)
+            cutText();
+        if (enough())
+            break;
+    }
+    cutText();
+    if (b.next < b.blocks.size())
+        return;
+    buildStep_->stop();
+    build_.reset();
+    applyPendingFraction();
+    Q_EMIT built();
+}
+
+void NoteMarkdown::append(QWidget *view, bool gap)
+{
+    Build &b = *build_;
+    columnLayout_->insertWidget(columnLayout_->count() - 1, view);
+    if (column_->isVisible())
+        view->show(); // the layout would show it only after the next paint
+    if (gap)
+        columnLayout_->insertSpacing(columnLayout_->count() - 1, kBlockGap);
+    // Measuring lays a text run out now, inside the step that built it.
+    if (b.width > 0)
+        b.height += (view->hasHeightForWidth() ? view->heightForWidth(b.width) : view->sizeHint().height()) +
+                    (gap ? kBlockGap : 0);
+}
+
+void NoteMarkdown::flushText()
+{
+    Build &b = *build_;
+    if (b.writer->isEmpty())
+        return;
+    append(new MarkdownTextBlock(std::move(b.doc), column_), false);
+    b.newRun();
+}
+
+// Ends the text run in the middle of the text. A document's height leaves out its last block's
+// bottom margin, which within one document stands before the next block (the blocks a run may
+// start with have no top margin of their own): the run keeps it as its frame's bottom margin.
+void NoteMarkdown::cutText()
+{
+    Build &b = *build_;
+    if (b.writer->isEmpty())
+        return;
+    if (b.next >= b.blocks.size()) { // the end of the note: nothing follows
+        flushText();
+        return;
+    }
+    QTextFrame *root = b.doc->rootFrame();
+    QTextFrameFormat f = root->frameFormat();
+    f.setBottomMargin(b.doc->lastBlock().blockFormat().bottomMargin());
+    root->setFrameFormat(f);
+    flushText();
+}
+
+void NoteMarkdown::buildBlock(const MdNode &block)
+{
+    auto addView = [this](QWidget *view) {
+        flushText();
+        append(view, true);
+    };
+    if (block.is("pre") && !block.children.empty()) {
+        if (QWidget *view = codeBuilder(block.children.front(), column_)) {
+            addView(view);
+            return;
+        }
+    }
+    if (block.is("table")) {
+        if (QWidget *view = MarkdownTable::build(block, column_)) {
+            addView(view);
+            return;
+        }
+    }
+    if (block.is("p")) {
+        // Each image of the paragraph stands on its own; the text around it stays text.
+        std::vector<const MdNode *> run;
+        auto endRun = [&] {
+            if (std::any_of(run.begin(), run.end(), [](const MdNode *n) { return !isBlank(*n); }))
+                build_->writer->paragraph(run);
+            run.clear();
+        };
+        for (const MdNode &child : block.children) {
+            if (!child.is("img")) {
+                run.push_back(&child);
+                continue;
+            }
+            endRun();
+            if (QWidget *view = attachment(child.attr(QStringLiteral("src")), baseDir_, column_))
+                addView(view);
+        }
+        endRun();
+        return;
+    }
+    build_->writer->block(block);
+}
+
+// The layouts of the column and the page, now, so the views stand in place and the scroll
+// range covers what was just built before anything is painted.
+void NoteMarkdown::settleLayout()
+{
+    // Column, page, then the scroll area itself (through its viewport): each posts the next.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void NoteMarkdown::applyPendingFraction()
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (pendingFraction_ < 0 || build_ || bar->maximum() <= 0)
+        return;
+    bar->setValue(int(pendingFraction_ * bar->maximum()));
+    pendingFraction_ = -1;
+}
+
+QList<QWidget *> NoteMarkdown::blocks()
+{
+    finishBuild();
     QList<QWidget *> out;
     for (int i = 0; i < columnLayout_->count(); ++i)
         if (QWidget *w = columnLayout_->itemAt(i)->widget())
@@ -188,9 +349,17 @@ QList<QWidget *> NoteMarkdown::blocks() const
     return out;
 }
 
-double NoteMarkdown::scrollFraction() const
+double NoteMarkdown::scrollFraction()
 {
-    const QScrollBar *bar = verticalScrollBar();
+    QScrollBar *bar = verticalScrollBar();
+    if (build_) {
+        if (pendingFraction_ >= 0)
+            return pendingFraction_;
+        if (bar->value() == 0)
+            return 0.0;
+        finishBuild();
+        settleLayout();
+    }
     return bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
 }
 
@@ -198,7 +367,18 @@ void NoteMarkdown::setScrollFraction(double fraction)
 {
     fraction = std::clamp(fraction, 0.0, 1.0);
     QScrollBar *bar = verticalScrollBar();
-    if (bar->maximum() > 0) {
+    if (fraction == 0) {
+        bar->setValue(0);
+        pendingFraction_ = -1;
+        pendingValue_ = -1;
+        return;
+    }
+    if (build_) {
+        // A share of the whole height: the whole note is needed first.
+        finishBuild();
+        settleLayout();
+    }
+    if (bar->maximum() > 0 && !build_) {
         bar->setValue(int(fraction * bar->maximum()));
         pendingFraction_ = -1;
     } else {
