@@ -237,3 +237,35 @@ TEST(WysiwygCodec, RoundTripPropertyOverGeneratedMarkdown)
         EXPECT_EQ(roundTrip(once), once) << md.toStdString();
     }
 }
+
+// Without reference definitions the blocks of a note are decoded and compared in one parse for
+// many of them; a "]:" anywhere (here in a code block in front) makes each block read on its
+// own. Both ways must give the same blocks.
+TEST(WysiwygCodec, BlocksReadTogetherAreTheBlocksReadOneByOne)
+{
+    const QStringList pieces = {
+        QStringLiteral("plain text"), QStringLiteral("**bold** and _it_\nsecond line"), QStringLiteral("# Heading"),
+        QStringLiteral("- a\n- b"), QStringLiteral("1. x\n2. y"), QStringLiteral("- [ ] t\n- [x] u"),
+        QStringLiteral("> quoted\n> more"), QStringLiteral("```\ncode\n\nmore\n```"), QStringLiteral("|h|i|\n|-|-|\n|1|2|"),
+        QStringLiteral("| a | b |\n|---|---|\n| 1 | x |"), QStringLiteral("---"), QStringLiteral("![pic](my%20pic.png)"),
+        QStringLiteral("![pic](/abs/my pic.png) after"), QStringLiteral("a [link](https://e.org) b"),
+        QStringLiteral("<span>inline</span> html"), QStringLiteral("<div>\nblock\n</div>"), QStringLiteral("Setext\n---"),
+        QStringLiteral("* nested\n  * deeper"), QStringLiteral("    indented code"), QStringLiteral("<!-- open comment"),
+        QStringLiteral("~~~\nfence ``` inside\n~~~"), QStringLiteral("1.  wide marker"), QStringLiteral("   three spaces"),
+    };
+    const QString front = QStringLiteral("```\n]:\n```\n\n");
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 300; ++round) {
+        QString md;
+        const int count = 1 + int(rng.bounded(7));
+        for (int i = 0; i < count; ++i) {
+            md += pieces[int(rng.bounded(pieces.size()))];
+            md += rng.bounded(3) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
+        }
+        const QList<Block> together = blocksFromMarkdown(md, QStringLiteral("/n"));
+        const QList<Block> alone = blocksFromMarkdown(front + md, QStringLiteral("/n"));
+        // The front code block (raw when the whole note is kept as written) and the blank line.
+        ASSERT_GE(alone.size(), 2) << md.toStdString();
+        EXPECT_EQ(alone.mid(2), together) << md.toStdString();
+    }
+}

@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <memory>
 #include <optional>
 
 #include "util/markdown_tree.h"
@@ -980,6 +981,79 @@ QByteArray comparable(const QByteArray &html)
 
 QByteArray comparableHtml(const QString &markdown) { return comparable(GfmTree::toHtml(markdown)); }
 
+namespace {
+
+// Many small texts parsed at once: each text's top-level nodes as a parse of that text alone
+// gives them. The texts are joined with a blank line between them, and the join is refused
+// (none) wherever it could change how one of them reads: a node that runs from one text into
+// the next, a text without nodes of its own, a carriage return (a line end to cmark that the
+// line count here does not see), or a "]:" that could define a reference for the others.
+class TreeOfTexts {
+public:
+    static std::optional<TreeOfTexts> parse(const QStringList &texts)
+    {
+        QString joined;
+        QList<qsizetype> firstLine; // 1-based, as cmark counts; one more entry past the end
+        qsizetype line = 1;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString &t = texts[i];
+            if (t.contains(QLatin1Char('\r')) || t.contains(QStringLiteral("]:")))
+                return std::nullopt;
+            firstLine.append(line);
+            joined += t;
+            line += t.count(QLatin1Char('\n'));
+            if (!t.endsWith(QLatin1Char('\n'))) {
+                joined += QLatin1Char('\n');
+                ++line;
+            }
+            if (i + 1 < texts.size()) {
+                joined += QLatin1Char('\n');
+                ++line;
+            }
+        }
+        firstLine.append(line);
+        TreeOfTexts out;
+        out.tree_ = std::make_unique<GfmTree>(joined, true);
+        out.nodes_.resize(texts.size());
+        qsizetype region = 0;
+        for (cmark_node *c = cmark_node_first_child(out.tree_->root()); c; c = cmark_node_next(c)) {
+            const qsizetype start = cmark_node_get_start_line(c);
+            qsizetype end = std::max<qsizetype>(cmark_node_get_end_line(c), start);
+            if (cmark_node_get_type(c) == CMARK_NODE_HTML_BLOCK) {
+                // cmark's end line of an HTML block is not reliable; its text is all its lines.
+                const QString literal = GfmTree::literal(c);
+                end = start + std::max<qsizetype>(literal.count(QLatin1Char('\n')) - (literal.endsWith(QLatin1Char('\n')) ? 1 : 0), 0);
+            }
+            while (region + 1 < texts.size() && start >= firstLine[region + 1])
+                ++region;
+            if (start < firstLine[region] || end >= firstLine[region + 1])
+                return std::nullopt;
+            out.nodes_[region].append(c);
+        }
+        for (const QList<cmark_node *> &nodes : out.nodes_)
+            if (nodes.isEmpty())
+                return std::nullopt;
+        return out;
+    }
+
+    const QList<cmark_node *> &nodes(qsizetype i) const { return nodes_[i]; }
+
+    // The i-th text's HTML as comparableHtml gives it.
+    QByteArray comparableHtml(qsizetype i) const
+    {
+        QByteArray html;
+        for (cmark_node *node : nodes_[i])
+            html += tree_->html(node);
+        return comparable(html);
+    }
+
+private:
+    std::unique_ptr<GfmTree> tree_;
+    QList<QList<cmark_node *>> nodes_;
+};
+
+} // namespace
+
 QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
 {
     const QList<Line> lines = splitLines(markdown);
@@ -1052,31 +1126,104 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     // Definitions inside a block (a paragraph that starts with some) reach every other block.
     const bool referencesPossible = !definitions.isEmpty() || markdown.contains(QStringLiteral("]:"));
 
-    // Each block of the note on its own: taken apart when its round trip renders the same.
     QList<std::optional<QList<Block>>> decodedUnits(units.size());
+    // Each block of the note on its own: taken apart when its round trip renders the same.
+    // Without definitions the small texts this needs (decoding, the two sides of the HTML
+    // comparison) are parsed together, one parse per step, as long as they stay apart.
+    const bool together = !referencesPossible;
+    struct Work {
+        qsizetype k;
+        QString text;
+        bool inTree = false;
+        QString normalized;                   // the text after relToAbs and normalizeForDoc
+        QString decoderText;                  // that with image targets cmark would refuse encoded
+        QHash<QString, QString> originals;    // those targets as written
+        QList<Block> decoded;
+        QString back;
+    };
+    QList<Work> work;
     for (qsizetype k = 0; k < units.size(); ++k) {
         const Unit &u = units[k];
         if (u.kind != Kind::Markdown)
             continue;
-        const QString text = joinLines(lines, u.from, u.to);
-        const QString normalized = normalizeForDoc(relToAbs(text, noteDir));
+        Work w{k, joinLines(lines, u.from, u.to)};
+        w.normalized = normalizeForDoc(relToAbs(w.text, noteDir));
+        w.decoderText = protectImageTargets(w.normalized, w.originals);
         // A block that the rewrites leave as it is (but for the blank line after it) reads alone
         // as its node reads in the note's tree, as long as no reference definition anywhere
         // could resolve differently: its node is decoded and rendered without another parse.
-        QHash<QString, QString> protectedTargets;
-        const bool inTree = u.node && !referencesPossible && normalized.size() == text.size() + 2 &&
-                            normalized.endsWith(QStringLiteral("\n\n")) && normalized.startsWith(text) &&
-                            protectImageTargets(normalized, protectedTargets) == normalized;
-        QList<Block> decoded = inTree ? decodeNode(u.node) : decode(normalized + definitions);
+        w.inTree = u.node && !referencesPossible && w.originals.isEmpty() && w.normalized.size() == w.text.size() + 2 &&
+                   w.normalized.endsWith(QStringLiteral("\n\n")) && w.normalized.startsWith(w.text);
+        if (w.inTree)
+            w.decoded = decodeNode(u.node);
+        work.append(std::move(w));
+    }
+    // Decoding what the note's tree cannot give.
+    {
+        QList<qsizetype> pending;
+        QStringList texts;
+        for (qsizetype i = 0; i < work.size(); ++i)
+            if (!work[i].inTree) {
+                pending.append(i);
+                texts.append(work[i].decoderText);
+            }
+        const std::optional<TreeOfTexts> batch =
+            together && !texts.isEmpty() ? TreeOfTexts::parse(texts) : std::nullopt;
+        for (qsizetype j = 0; j < pending.size(); ++j) {
+            Work &w = work[pending[j]];
+            if (batch) {
+                for (cmark_node *node : batch->nodes(j))
+                    w.decoded += decodeNode(node);
+                restoreTargets(w.decoded, w.originals);
+            } else {
+                w.decoded = decode(w.normalized + definitions);
+            }
+        }
+    }
+    // What the decoded blocks write back; where it is not the note's own text, both are
+    // rendered and compared.
+    QList<qsizetype> compare;
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        Work &w = work[i];
         // Raw HTML is kept whole: taken apart line by line it would still render alike but
         // lose its own spacing.
-        if (decoded.isEmpty() || containsRaw(decoded))
+        if (w.decoded.isEmpty() || containsRaw(w.decoded))
             continue;
-        const QString back = absToRel(restoreFromDoc(encode(decoded)), noteDir);
-        const bool same = definitions.isEmpty() ? readAlike(text, back) : text == back;
-        if (same || (inTree ? comparable(tree.html(u.node)) : comparableHtml(text + definitions)) ==
-                        comparableHtml(back + definitions))
-            decodedUnits[k] = std::move(decoded);
+        w.back = absToRel(restoreFromDoc(encode(w.decoded)), noteDir);
+        const bool same = definitions.isEmpty() ? readAlike(w.text, w.back) : w.text == w.back;
+        if (same)
+            decodedUnits[w.k] = std::move(w.decoded);
+        else
+            compare.append(i);
+    }
+    {
+        // The texts of the comparisons: first the originals not taken from the note's tree,
+        // then every written text.
+        QStringList texts;
+        QList<qsizetype> original(work.size(), -1);
+        for (qsizetype i : compare)
+            if (!work[i].inTree) {
+                original[i] = texts.size();
+                texts.append(work[i].text);
+            }
+        const qsizetype backs = texts.size();
+        for (qsizetype i : compare)
+            texts.append(work[i].back);
+        const std::optional<TreeOfTexts> batch =
+            together && !texts.isEmpty() ? TreeOfTexts::parse(texts) : std::nullopt;
+        for (qsizetype j = 0; j < compare.size(); ++j) {
+            Work &w = work[compare[j]];
+            QByteArray before, after;
+            if (w.inTree)
+                before = comparable(tree.html(units[w.k].node));
+            else if (batch)
+                before = batch->comparableHtml(original[compare[j]]);
+            else
+                before = comparableHtml(w.text + definitions);
+            after = batch ? batch->comparableHtml(backs + j) : comparableHtml(w.back + definitions);
+            if (before == after)
+                decodedUnits[w.k] = std::move(w.decoded);
+        }
     }
     // Two lists in a row (told apart in the note by their markers) would melt into one when
     // both are written with the same marker: both stay as written.
