@@ -653,15 +653,14 @@ bool WysiwygNoteEditor::convertDivider()
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     const QTextBlock previous = c.block().previous();
-    if (previous.isValid() && !previous.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) &&
+    if (previous.isValid() && previous.blockFormat().stringProperty(wysiwyg::BlockKind) != QLatin1String("divider") &&
         !QString(previous.text()).remove(wysiwyg::kBlankMarker).trimmed().isEmpty()) {
         // A blank line before it: "---" right under a line of text makes that text a heading.
         c.insertText(QString(wysiwyg::kBlankMarker), QTextCharFormat());
         c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     }
     QTextBlockFormat bf = c.blockFormat();
-    bf.setProperty(wysiwyg::BlockKind, QStringLiteral("divider"));
-    bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    bf.setProperty(wysiwyg::BlockKind, QStringLiteral("divider")); // paintEvent draws its rule
     c.setBlockFormat(bf);
     c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     c.endEditBlock();
