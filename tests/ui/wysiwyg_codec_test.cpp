@@ -32,6 +32,18 @@ QString roundTrip(const QString &markdown, const QString &noteDir = QStringLiter
 
 Span text(const QString &t, int marks = 0, const QString &link = {}) { return Span{t, marks, link, false, {}, {}}; }
 
+// A note of one to `most` random pieces, each followed by a line feed or a blank line.
+QString randomNote(QRandomGenerator &rng, const QStringList &pieces, int most)
+{
+    QString md;
+    const int count = 1 + int(rng.bounded(most));
+    for (int i = 0; i < count; ++i) {
+        md += pieces[int(rng.bounded(pieces.size()))];
+        md += rng.bounded(3) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
+    }
+    return md;
+}
+
 Block block(const QString &type, QList<Span> spans = {})
 {
     Block b;
@@ -225,12 +237,7 @@ TEST(WysiwygCodec, RoundTripPropertyOverGeneratedMarkdown)
     };
     QRandomGenerator rng(12345);
     for (int round = 0; round < 300; ++round) {
-        QString md;
-        const int count = 1 + int(rng.bounded(6));
-        for (int i = 0; i < count; ++i) {
-            md += pieces[int(rng.bounded(pieces.size()))];
-            md += rng.bounded(3) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
-        }
+        const QString md = randomNote(rng, pieces, 6);
         const QString once = roundTrip(md);
         EXPECT_EQ(QString::fromUtf8(comparableHtml(once)), QString::fromUtf8(comparableHtml(md)))
             << "input:\n" << md.toStdString() << "\noutput:\n" << once.toStdString();
@@ -256,12 +263,7 @@ TEST(WysiwygCodec, BlocksReadTogetherAreTheBlocksReadOneByOne)
     const QString front = QStringLiteral("```\n]:\n```\n\n");
     QRandomGenerator rng(4242);
     for (int round = 0; round < 300; ++round) {
-        QString md;
-        const int count = 1 + int(rng.bounded(7));
-        for (int i = 0; i < count; ++i) {
-            md += pieces[int(rng.bounded(pieces.size()))];
-            md += rng.bounded(3) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
-        }
+        const QString md = randomNote(rng, pieces, 7);
         const QList<Block> together = blocksFromMarkdown(md, QStringLiteral("/n"));
         const QList<Block> alone = blocksFromMarkdown(front + md, QStringLiteral("/n"));
         // The front code block (raw when the whole note is kept as written) and the blank line.
