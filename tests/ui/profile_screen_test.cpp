@@ -13,6 +13,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "screens/sync_screen.h"
 #include "screens/trash_screen.h"
 #include "screens/update_screen.h"
+#include "data/library_worker.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
@@ -144,12 +148,17 @@ TEST_F(ProfileScreenTest, RowsChangeTheSettingsThroughTheState)
 
 TEST_F(ProfileScreenTest, VersionStorageAndLastSync)
 {
+    // The worker is held busy so the figures cannot arrive before they are looked at.
+    std::atomic<bool> release{false};
+    auto holding = state->worker().run([&release](LibraryServices &) {
+        while (!release)
+            QThread::msleep(5);
+    });
     auto *screen = new ProfileScreen(*state);
-    // A placeholder until the workers answer (they may already have: nothing waits for them).
-    EXPECT_TRUE(screen->versionText() == QStringLiteral("…") || screen->versionText().contains(QStringLiteral("+")))
-        << screen->versionText().toStdString();
-    EXPECT_TRUE(screen->storageText() == QStringLiteral("…") || screen->storageText().contains(QStringLiteral(" files · ")))
-        << screen->storageText().toStdString();
+    EXPECT_EQ(screen->versionText(), QStringLiteral("…")) << "until the package information is read";
+    EXPECT_EQ(screen->storageText(), QStringLiteral("…"));
+    release = true;
+    test::run(std::move(holding));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value() && screen->versionText() != QStringLiteral("…"); }, 10000));
     EXPECT_TRUE(screen->versionText().contains(QStringLiteral("+"))) << screen->versionText().toStdString();
     EXPECT_TRUE(screen->versionText().contains(QStringLiteral(" (prod, "))) << screen->versionText().toStdString();
