@@ -1,6 +1,6 @@
 // A sync pass of a generated 1,000-note library against each fake cloud over real HTTP on
 // 127.0.0.1: the first pass, which uploads everything, then a pass over a library already in
-// agreement. Prints the requests sent (by kind) and the time of each pass; asserts nothing.
+// agreement. Prints the requests sent, by kind, and the time of each pass; asserts nothing.
 // The Yandex pacing is set to 0 for the measurement (the real 450 ms would dominate).
 //
 // Run: build/bin/cloud_sync_bench [NOTES]
@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <QMap>
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,7 +35,22 @@ struct Figures {
     qint64 ms = 0;
     int requests = 0;
     int listings = 0;
+    QMap<QString, int> kinds; // "METHOD path" with ids as "*" → count
 };
+
+// A request's kind: its method and path, with the segments that name one file (ids, upload
+// and download addresses) as "*".
+QString kindOf(const test::FakeRequest &r)
+{
+    QStringList segments = r.path.split(QLatin1Char('/'));
+    for (QString &segment : segments) {
+        const bool named = segment.size() > 3 &&
+                           std::any_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.isDigit(); });
+        if (named)
+            segment = QStringLiteral("*");
+    }
+    return QString::fromLatin1(r.method) + QLatin1Char(' ') + segments.join(QLatin1Char('/'));
+}
 
 // Listing requests of each fake: Drive listings are "'<id>' in parents" queries without a
 // name; Yandex listings carry an offset.
@@ -53,7 +71,18 @@ Figures pass(SyncManager &sync, test::FakeHttpServer &server)
     QElapsedTimer clock;
     clock.start();
     test::run(sync.syncNow());
-    return {clock.elapsed(), int(server.requests().size()), listings(server)};
+    Figures f{clock.elapsed(), int(server.requests().size()), listings(server), {}};
+    for (const test::FakeRequest &r : server.requests())
+        ++f.kinds[kindOf(r)];
+    return f;
+}
+
+void printKinds(const char *pass, const Figures &f)
+{
+    std::fprintf(figures, "  %s:", pass);
+    for (auto it = f.kinds.cbegin(); it != f.kinds.cend(); ++it)
+        std::fprintf(figures, "  %s %d", qUtf8Printable(it.key()), it.value());
+    std::fprintf(figures, "\n");
 }
 
 void measure(const char *name, int notes, test::FakeHttpServer &server, std::unique_ptr<CloudStorage> cloud)
@@ -77,6 +106,8 @@ void measure(const char *name, int notes, test::FakeHttpServer &server, std::uni
                 "%5lld ms %5d requests (%d listings)\n",
                 name, generated.notes, generated.folders, qlonglong(first.ms), first.requests, first.listings,
                 qlonglong(again.ms), again.requests, again.listings);
+    printKinds("first pass", first);
+    printKinds("unchanged pass", again);
     std::fflush(figures);
 }
 

@@ -79,9 +79,43 @@ TEST_F(YandexTest, TheRootFolderIsCreatedOnceAndFoldersAreMadeOnePrefixAtATime)
         made << r.param(QStringLiteral("path"));
     EXPECT_EQ(made, (QStringList{QStringLiteral("disk:/Quillon/a"), QStringLiteral("disk:/Quillon/a/b"),
                                  QStringLiteral("disk:/Quillon/a/b/c")}));
-    // Existing folders answer 409, which is no error.
+    // Existing folders answer 409, which is no error (a new sign-in knows no folders yet).
+    disk->setToken(token);
+    fake.clearRequests();
     test::run(disk->ensureDir(QStringLiteral("a/b")));
+    EXPECT_EQ(fake.count("PUT", QStringLiteral("/v1/disk/resources")), 2);
     EXPECT_TRUE(fake.exists(QStringLiteral("/Quillon/a/b/c")));
+}
+
+// Folders made or listed once are not made again for every upload; a known folder that was
+// removed elsewhere is made again by the upload that finds it gone.
+TEST_F(YandexTest, KnownFoldersAreMadeOnceAndAGoneOneIsMadeAgain)
+{
+    test::run(disk->ensureRootFolder());
+    auto mkdirs = [&] { return fake.count("PUT", QStringLiteral("/v1/disk/resources")); };
+    fake.clearRequests();
+    test::run(disk->writeFile(QStringLiteral("a/b/1.md"), "one"));
+    test::run(disk->writeFile(QStringLiteral("a/b/2.md"), "two"));
+    test::run(disk->writeFile(QStringLiteral("a/3.md"), "three"));
+    EXPECT_EQ(mkdirs(), 2) << "a and a/b, once each";
+
+    fake.mkdirs(QStringLiteral("/Quillon/listed"));
+    test::run(disk->list(QString()));
+    fake.clearRequests();
+    test::run(disk->writeFile(QStringLiteral("listed/4.md"), "four"));
+    EXPECT_EQ(mkdirs(), 0);
+    EXPECT_EQ(fake.content(QStringLiteral("/Quillon/listed/4.md")), QByteArray("four"));
+
+    // Removed by another computer: the upload makes the folders again.
+    fake.remove(QStringLiteral("/Quillon/a"));
+    test::run(disk->writeFile(QStringLiteral("a/b/5.md"), "five"));
+    EXPECT_EQ(fake.content(QStringLiteral("/Quillon/a/b/5.md")), QByteArray("five"));
+    // Deleted through this storage: forgotten, made again at the next upload.
+    test::run(disk->deleteFile(QStringLiteral("listed")));
+    fake.clearRequests();
+    test::run(disk->writeFile(QStringLiteral("listed/6.md"), "six"));
+    EXPECT_EQ(mkdirs(), 1);
+    EXPECT_EQ(fake.content(QStringLiteral("/Quillon/listed/6.md")), QByteArray("six"));
 }
 
 TEST_F(YandexTest, FilesTravelThroughTheReturnedAddressesWithoutTheToken)

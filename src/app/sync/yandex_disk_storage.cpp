@@ -163,6 +163,7 @@ QCoro::Task<QString> YandexDiskStorage::ensureRootFolder()
         co_return QString(rootName_); // a copy: QCoro moves from an lvalue handed to co_return
     if (r.status != 404)
         throw failure(QStringLiteral("Yandex.Disk list"), r);
+    knownDirs_.clear(); // a new root holds none of them
     const Request put{kPut, api(QStringLiteral("/resources"), query)};
     const QString putLabel = QStringLiteral("ensureRootFolder PUT ") + root;
     const http::Response c = co_await send(putLabel, put);
@@ -177,11 +178,21 @@ QCoro::Task<void> YandexDiskStorage::ensureDir(QString path)
     QString prefix;
     for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         prefix = prefix.isEmpty() ? segment : prefix + QLatin1Char('/') + segment;
+        if (knownDirs_.contains(prefix))
+            continue;
         // 409: the folder exists already, which is what we want.
         const Request mkdir{kPut, api(QStringLiteral("/resources"), pathQuery(prefix))};
         const QString label = QStringLiteral("mkdir ") + abs(prefix);
-        co_await send(label, mkdir);
+        const http::Response r = co_await send(label, mkdir);
+        if (r.ok() || r.status == 409)
+            knownDirs_.insert(prefix);
     }
+}
+
+void YandexDiskStorage::forgetDirs(const QString &path)
+{
+    const QString below = path + QLatin1Char('/');
+    knownDirs_.removeIf([&](const QString &dir) { return dir == path || dir.startsWith(below); });
 }
 
 QCoro::Task<std::vector<RemoteEntry>> YandexDiskStorage::list(QString path)
@@ -207,7 +218,9 @@ QCoro::Task<std::vector<RemoteEntry>> YandexDiskStorage::list(QString path)
         for (const QJsonValue &v : items) {
             const QJsonObject item = v.toObject();
             QString p = item.value(QStringLiteral("path")).toString();
-            if (p.startsWith(prefix) && (p.size() == prefix.size() || p.at(prefix.size()) == QLatin1Char('/'))) {
+            const bool inRoot =
+                p.startsWith(prefix) && (p.size() == prefix.size() || p.at(prefix.size()) == QLatin1Char('/'));
+            if (inRoot) {
                 p = p.mid(prefix.size());
                 if (p.startsWith(QLatin1Char('/')))
                     p.remove(0, 1);
@@ -216,8 +229,10 @@ QCoro::Task<std::vector<RemoteEntry>> YandexDiskStorage::list(QString path)
             }
             if (p.isEmpty())
                 throw Error(what + QStringLiteral(": malformed answer (an item without path)"));
-            entries.push_back({p, item.value(QStringLiteral("type")).toString() == QLatin1String("dir"),
-                               http::parseTimestamp(item.value(QStringLiteral("modified")))});
+            const bool isDir = item.value(QStringLiteral("type")).toString() == QLatin1String("dir");
+            if (isDir && inRoot)
+                knownDirs_.insert(p);
+            entries.push_back({p, isDir, http::parseTimestamp(item.value(QStringLiteral("modified")))});
         }
         const qint64 total = embedded.value(QStringLiteral("total")).isDouble()
                                  ? qint64(embedded.value(QStringLiteral("total")).toDouble())
@@ -256,7 +271,13 @@ QCoro::Task<void> YandexDiskStorage::writeFile(QString path, QByteArray bytes)
     const QString what = QStringLiteral("Yandex.Disk upload url");
     const Request ask{kGet, api(QStringLiteral("/resources/upload"), pathQuery(path) + QStringLiteral("&overwrite=true"))};
     const QString askLabel = QStringLiteral("uploadHref ") + abs(path);
-    const http::Response r = co_await send(askLabel, ask);
+    http::Response r = co_await send(askLabel, ask);
+    // The folder was known but is gone (removed elsewhere): made again, then asked once more.
+    if (r.status == 409 && !parent.isEmpty() && parent != QLatin1String(".") && knownDirs_.contains(parent)) {
+        knownDirs_.clear();
+        co_await ensureDir(parent);
+        r = co_await send(askLabel, ask);
+    }
     if (r.status != 200)
         throw failure(what, r);
     const QString address = href(r, what);
@@ -276,6 +297,7 @@ QCoro::Task<void> YandexDiskStorage::deleteFile(QString path)
     const http::Response r = co_await send(label, del);
     if (r.status >= 300 && r.status != 404)
         throw failure(QStringLiteral("Yandex.Disk delete"), r);
+    forgetDirs(path);
 }
 
 QCoro::Task<std::optional<int64_t>> YandexDiskStorage::lastModified(QString path)

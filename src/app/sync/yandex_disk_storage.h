@@ -7,6 +7,7 @@
 // first throttling answer), and on 429/403/500/503 a back-off of 1, 2, 4, 8, 16, 20 s between at
 // most seven attempts. Each finished request prints "[yandex] <label> -> <status>".
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -41,7 +42,11 @@ public:
     // From the settings cloud_root_folder and yandex_api_url.
     static std::unique_ptr<YandexDiskStorage> fromConfig();
 
-    void setToken(QString token) { token_ = std::move(token); }
+    void setToken(QString token)
+    {
+        token_ = std::move(token);
+        knownDirs_.clear();
+    }
     const QString &rootName() const { return rootName_; }
     // The current pause before each attempt.
     std::chrono::milliseconds pacing() const { return pacing_; }
@@ -60,7 +65,11 @@ public:
     QCoro::Task<void> writeFile(QString path, QByteArray bytes) override;
     QCoro::Task<void> deleteFile(QString path) override;
     QCoro::Task<std::optional<int64_t>> lastModified(QString path) override;
-    void disconnect() override { token_.clear(); }
+    void disconnect() override
+    {
+        token_.clear();
+        knownDirs_.clear();
+    }
 
 private:
     struct Request {
@@ -79,6 +88,8 @@ private:
     QString pathQuery(const QString &path) const;
     // A transfer address from an answer; only http(s) addresses are followed.
     static QString href(const http::Response &r, const QString &what);
+    // Forgets the folder and everything known below it.
+    void forgetDirs(const QString &path);
 
     QNetworkAccessManager nam_;
     QString rootName_;
@@ -87,6 +98,10 @@ private:
     std::chrono::milliseconds pacing_;
     std::chrono::milliseconds timeout_ = http::kTransferTimeout;
     QString token_;
+    // Library-relative folders this storage made or saw listed: ensureDir sends nothing for
+    // them, so an upload into a known folder costs two requests instead of one more per path
+    // segment. An upload that finds its folder gone (409) forgets it and makes it again.
+    QSet<QString> knownDirs_;
     AsyncLock queue_;
     int requests_ = 0;
 };
