@@ -44,8 +44,9 @@ QString kindOf(const test::FakeRequest &r)
 {
     QStringList segments = r.path.split(QLatin1Char('/'));
     for (QString &segment : segments) {
-        const bool named = segment.size() > 3 &&
-                           std::any_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.isDigit(); });
+        const bool digits = std::any_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.isDigit(); });
+        const bool allDigits = std::all_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.isDigit(); });
+        const bool named = digits && (allDigits || segment.size() > 3); // "v3" is a version, not a name
         if (named)
             segment = QStringLiteral("*");
     }
