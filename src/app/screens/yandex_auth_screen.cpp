@@ -82,10 +82,11 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
     back_->setIconSize(QSize(24, 24));
     back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     connect(back_, &QToolButton::clicked, this, [this] { finish(QString()); });
-    // The back arrow leads the bar.
-    if (auto *barLayout = bar->layout())
-        if (auto *box = qobject_cast<QBoxLayout *>(barLayout))
-            box->insertWidget(0, back_);
+    // The back arrow leads the bar, as on the other pushed pages.
+    if (auto *box = qobject_cast<QBoxLayout *>(bar->layout())) {
+        box->insertWidget(0, back_);
+        box->setContentsMargins(8, 0, 16, 0);
+    }
     layout->addWidget(bar);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
 
@@ -151,6 +152,9 @@ QCoro::Task<std::optional<QString>> YandexAuthScreen::result(QPointer<YandexAuth
 void YandexAuthScreen::applyTheme()
 {
     back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurface));
+    // Shown until Yandex's page paints, so a dark window does not flash white.
+    if (view_)
+        view_->page()->setBackgroundColor(MaterialTheme::scheme().surface);
 }
 
 bool YandexAuthScreen::event(QEvent *e)
