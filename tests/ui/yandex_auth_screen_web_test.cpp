@@ -109,11 +109,9 @@ TEST_F(YandexAuthScreenTest, TheProfileCardSignsInThroughTheScreen)
     QTemporaryDir dir;
     const QString service = QStringLiteral("quillon-test-") + QFileInfo(dir.path()).fileName();
     qputenv("QUILLON_KEYCHAIN_SERVICE", service.toUtf8());
-    auto stored = [&service] {
-        CredentialStore store(nullptr, service);
-        return test::run(store.read(QStringLiteral("yandex_disk_token")));
-    };
     AppState state;
+    // Read through the state's own credential store.
+    auto stored = [&state] { return test::run(state.credentials()->read(QStringLiteral("yandex_disk_token"))); };
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
     const Note note = test::run(state.createNote(std::nullopt));
