@@ -3,9 +3,12 @@
 // exchange, the refresh grant, time-outs and refusals.
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -138,6 +141,44 @@ TEST_F(GoogleAuthTest, NoBrowserOrNoAnswerYieldsNothingAndClosesTheListener)
     browser.open(QUrl(redirect + QStringLiteral("/?code=late")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.finished == 1; }, 5000));
     EXPECT_EQ(browser.lastStatus, 0);
+}
+
+// The user gives up: a cancel during the wait ends it at once with the listener closed, one
+// before the wait ends it before the browser opens; no code is ever exchanged.
+TEST_F(GoogleAuthTest, ACancelledSignInStopsWaitingAndClosesTheListener)
+{
+    struct Case {
+        const char *name;
+        bool cancelFirst;
+    };
+    for (const Case c : {Case{"cancelled while waiting", false}, Case{"cancelled before it began", true}}) {
+        SCOPED_TRACE(c.name);
+        auto cancel = std::make_shared<GoogleAuthCancel>();
+        if (c.cancelFirst)
+            cancel->cancel();
+        QUrl seen;
+        GoogleAuthOptions options{[&](const QUrl &u) {
+                                      seen = u;
+                                      QTimer::singleShot(50, [cancel] { cancel->cancel(); });
+                                      return true;
+                                  },
+                                  300s, cancel};
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(test::run(runGoogleAuth(nam, settings(), options)), SignInCancelled);
+        EXPECT_LT(clock.elapsed(), 5000) << "not the five-minute wait";
+        EXPECT_EQ(seen.isEmpty(), c.cancelFirst) << "a sign-in cancelled first opens no browser";
+        if (!seen.isEmpty()) {
+            const QUrl redirect(QUrlQuery(seen).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+            EXPECT_FALSE(probe.waitForConnected(2000));
+            EXPECT_EQ(probe.error(), QAbstractSocket::ConnectionRefusedError);
+        }
+    }
+    EXPECT_EQ(fake.codeGrants(), 0);
+    // A later sign-in is unaffected.
+    EXPECT_TRUE(test::run(runGoogleAuth(nam, settings(), {browser.opener(), 20s})).has_value());
 }
 
 TEST_F(GoogleAuthTest, WithoutAClientTheSignInSaysSoAndSendsNothing)

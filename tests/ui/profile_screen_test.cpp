@@ -4,21 +4,29 @@
 // the version waits for the package information, the media cache row follows the targets, and
 // the sync, trash and licences rows open their pages. Renders in both appearances, at two
 // sizes and in Arabic (written to QUILLON_SHOTS_DIR when set).
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrlQuery>
 
 #include <atomic>
 
 #include <gtest/gtest.h>
 
+#include "data/app_db.h"
+#include "fakes/fake_google_server.h"
+#include "fakes/scripted_browser.h"
 #include "l10n/app_localizations.h"
 #include "screens/licenses_screen.h"
 #include "screens/profile_screen.h"
@@ -27,6 +35,7 @@
 #include "screens/update_screen.h"
 #include "data/library_worker.h"
 #include "state/app_state.h"
+#include "state/cloud_accounts.h"
 #include "state/preferences.h"
 #include "support/temp_home.h"
 #include "sync/sync_manager.h"
@@ -364,4 +373,132 @@ TEST_F(ProfileScreenTest, CloudCardsConnectThroughTheStateAndShowWhyNot)
     EXPECT_TRUE(Snackbar::current(screen)->message().contains(QStringLiteral("not configured")))
         << Snackbar::current(screen)->message().toStdString();
     EXPECT_TRUE(screen->card(QStringLiteral("google-drive"))->button()->isEnabled());
+}
+
+// The Google Drive card against the fake Google service, on an application state of its own.
+// While the sign-in waits for the browser the card offers Cancel (its button, or Escape): the
+// wait ends at once, quietly, the listener is closed and nothing is kept. A sign-in the service
+// refuses says so in words, with the service's answer as detail, and keeps nothing either; a
+// sign-in after all that works.
+TEST(GoogleCardSignIn, CancelledRefusedThenConnected)
+{
+    QTemporaryDir dir;
+    test::FakeGoogleServer google;
+    ASSERT_TRUE(google.start());
+    google.exportSettings();
+    const QString service = QStringLiteral("quillon-test-") + QFileInfo(dir.path()).fileName();
+    qputenv("QUILLON_KEYCHAIN_SERVICE", service.toUtf8());
+    qputenv("QUILLON_PREFS_FILE", (dir.path() + QStringLiteral("/prefs.ini")).toUtf8());
+    auto stored = [&service] {
+        CredentialStore store(nullptr, service);
+        return test::run(store.read(QStringLiteral("gdrive_access")));
+    };
+
+    AppDb db(dir.path() + QStringLiteral("/lib"));
+    AppState state(db);
+    test::ScriptedBrowser browser;
+    QList<QUrl> opened;
+    bool follow = false; // false: a user who leaves the browser tab alone
+    state.setBrowserOpener([&](const QUrl &url) {
+        opened << url;
+        return follow ? browser.open(url) : true;
+    });
+    test::run(state.bootstrap());
+    ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
+
+    NavigationStack stack(new ProfileScreen(state));
+    stack.resize(800, 700);
+    stack.show();
+    stack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    auto *profile = static_cast<ProfileScreen *>(stack.root());
+    int asked = 0;
+    profile->setMergeAsker([&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    CloudCard *card = profile->card(QStringLiteral("google-drive"));
+    QPushButton *button = card->button();
+    auto listenerRefuses = [](const QUrl &authUrl) {
+        const QUrl redirect(QUrlQuery(authUrl).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+        return !probe.waitForConnected(2000) && probe.error() == QAbstractSocket::ConnectionRefusedError;
+    };
+
+    struct Cancel {
+        const char *how;
+        std::function<void()> press;
+    };
+    const Cancel cancels[] = {
+        {"the card's Cancel button", [&] { button->click(); }},
+        {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+    };
+    for (const Cancel &c : cancels) {
+        SCOPED_TRACE(c.how);
+        const qsizetype before = opened.size();
+        button->click();
+        button->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == before + 1; }, 5000))
+            << (Snackbar::current(profile) ? Snackbar::current(profile)->message().toStdString() : "no message")
+            << " button: " << button->text().toStdString() << (button->isEnabled() ? " enabled" : " disabled");
+        EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(button->isEnabled());
+        render(stack, QStringLiteral("profile-google-signing-in"));
+        c.press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("Connect"); }, 5000))
+            << "still " << button->text().toStdString();
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(card->statusText(), QStringLiteral("\u2014"));
+        EXPECT_EQ(Snackbar::current(profile), nullptr) << "a cancel is no error";
+        EXPECT_FALSE(state.googleConnected());
+        EXPECT_TRUE(listenerRefuses(opened.last()));
+    }
+    EXPECT_EQ(google.codeGrants(), 0);
+    EXPECT_EQ(stored(), std::nullopt);
+
+    // Signed in, but Drive refuses the tokens (they are dead on arrival): the reason in words,
+    // the service's answer as detail, no token anywhere in it, and the tokens are not kept.
+    follow = true;
+    google.setTokenLifetime(0);
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snackbar::current(profile) != nullptr; }, 20000));
+    const QString message = Snackbar::current(profile)->message();
+    render(stack, QStringLiteral("profile-google-refused"));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Google Drive refused the sign-in, or it has expired. Sign in again.\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(": 401 "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("ya29."))) << "no token is shown";
+    EXPECT_FALSE(message.contains(QStringLiteral("1//fake-refresh"))) << "no token is shown";
+    EXPECT_FALSE(state.googleConnected());
+    EXPECT_EQ(google.codeGrants(), 1);
+    test::run(state.cloudAccounts().flush());
+    EXPECT_EQ(stored(), std::nullopt);
+    // A spent rate limit is no verdict on the sign-in: its text stays as the service gave it.
+    Snackbar::current(profile)->dismiss();
+    google.setTokenLifetime(3599);
+    google.setFaultFilter([](const test::FakeRequest &r) { return r.path.startsWith(QStringLiteral("/drive/")); });
+    google.injectFault(test::Fault::Forbidden, 1);
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snackbar::current(profile) != nullptr; }, 20000));
+    EXPECT_TRUE(Snackbar::current(profile)->message().startsWith(QStringLiteral("Drive list root: 403 ")))
+        << Snackbar::current(profile)->message().toStdString();
+    EXPECT_FALSE(state.googleConnected());
+    test::run(state.cloudAccounts().flush());
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(asked, 0);
+
+    // And once more, with nothing in the way: connected, kept, and the merge is asked.
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 20000));
+    EXPECT_TRUE(state.googleConnected());
+    EXPECT_EQ(card->statusText(), QStringLiteral("OK"));
+    test::run(state.cloudAccounts().flush());
+    EXPECT_TRUE(stored().value_or(QString()).startsWith(QStringLiteral("ya29.")));
+    test::run(state.disconnectGoogleDrive());
+
+    for (const char *name : {"QUILLON_KEYCHAIN_SERVICE", "QUILLON_PREFS_FILE", "QUILLON_GOOGLE_AUTH_URL",
+                             "QUILLON_GOOGLE_TOKEN_URL", "QUILLON_GOOGLE_API_URL", "QUILLON_GOOGLE_CLIENT_ID",
+                             "QUILLON_GOOGLE_CLIENT_SECRET"})
+        qunsetenv(name);
 }

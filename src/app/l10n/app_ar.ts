@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>استعد الملاحظة من المهملات أولاً</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>رفض %1 تسجيل الدخول، أو انتهت صلاحيته. سجّل الدخول مرة أخرى.</translation>
+    </message>
 </context>
 </TS>

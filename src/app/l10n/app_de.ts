@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Stellen Sie die Notiz zuerst aus dem Papierkorb wieder her</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 hat die Anmeldung abgelehnt, oder sie ist abgelaufen. Melden Sie sich erneut an.</translation>
+    </message>
 </context>
 </TS>

@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Restore the note from the trash first</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 refused the sign-in, or it has expired. Sign in again.</translation>
+    </message>
 </context>
 </TS>

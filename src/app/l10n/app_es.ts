@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Primero restaura la nota desde la papelera</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 rechazó el inicio de sesión o este ha caducado. Vuelva a iniciar sesión.</translation>
+    </message>
 </context>
 </TS>

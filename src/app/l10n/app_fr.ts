@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Restaurez d'abord la note depuis la corbeille</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 a refusé la connexion, ou celle-ci a expiré. Reconnectez-vous.</translation>
+    </message>
 </context>
 </TS>

@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>पहले नोट को ट्रैश से वापस लाएँ</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 ने साइन-इन अस्वीकार कर दिया, या उसकी अवधि समाप्त हो गई है। फिर से साइन इन करें।</translation>
+    </message>
 </context>
 </TS>

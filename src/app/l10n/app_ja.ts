@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>先にゴミ箱からノートを復元してください</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 がサインインを拒否したか、サインインの有効期限が切れました。もう一度サインインしてください。</translation>
+    </message>
 </context>
 </TS>

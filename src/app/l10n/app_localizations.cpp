@@ -218,6 +218,7 @@ const QList<AppL10n::Key> &AppL10n::keys()
     {QStringLiteral("versionThis"), {}},
     {QStringLiteral("versionUnlockToRestore"), {}},
     {QStringLiteral("versionRestoreFromTrash"), {}},
+    {QStringLiteral("cloudSignInRefused"), {QStringLiteral("service")}},
     };
     return all;
 }
@@ -541,5 +542,6 @@ QString AppL10n::versionCurrent() const { return text(QStringLiteral("versionCur
 QString AppL10n::versionThis() const { return text(QStringLiteral("versionThis")); }
 QString AppL10n::versionUnlockToRestore() const { return text(QStringLiteral("versionUnlockToRestore")); }
 QString AppL10n::versionRestoreFromTrash() const { return text(QStringLiteral("versionRestoreFromTrash")); }
+QString AppL10n::cloudSignInRefused(const QString &service) const { return text(QStringLiteral("cloudSignInRefused"), {service}); }
 
 } // namespace quillon

@@ -239,6 +239,7 @@ public:
     QString versionThis() const; // "This version"
     QString versionUnlockToRestore() const; // "Unlock the note to restore a version"
     QString versionRestoreFromTrash() const; // "Restore the note from the trash first"
+    QString cloudSignInRefused(const QString &service) const; // "{service} refused the sign-in, or it has expired. Sign in again."
 
 private:
     AppL10n() = default;

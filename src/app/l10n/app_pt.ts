@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Primeiro restaure a nota da lixeira</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 recusou o login, ou ele expirou. Entre novamente.</translation>
+    </message>
 </context>
 </TS>

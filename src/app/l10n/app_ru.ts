@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>Сначала восстановите заметку из корзины</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 не принимает вход, или срок входа истёк. Войдите снова.</translation>
+    </message>
 </context>
 </TS>

@@ -688,5 +688,10 @@
         <source>Restore the note from the trash first</source>
         <translation>请先从回收站恢复这条笔记</translation>
     </message>
+    <message id="cloudSignInRefused">
+        <source>%1 refused the sign-in, or it has expired. Sign in again.</source>
+        <extracomment>%1: service</extracomment>
+        <translation>%1 拒绝了登录，或登录已过期。请重新登录。</translation>
+    </message>
 </context>
 </TS>

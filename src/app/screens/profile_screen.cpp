@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include "screens/yandex_auth_screen.h"
 #include "state/app_state.h"
 #include "theme/material_theme.h"
+#include "util/cloud_errors.h"
 #include "util/config.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -42,6 +44,21 @@
 namespace quillon {
 
 namespace {
+
+// The text of the exception being handled, for a cloud operation that failed. A sign-in the
+// service refused (revoked, expired) says so in words, with the service's own answer below it
+// for the record; anything else shows its own text.
+QString cloudFailureText(const QString &service)
+{
+    try {
+        throw;
+    } catch (const CloudHttpError &e) {
+        if (e.refusesSignIn())
+            return AppL10n::of().cloudSignInRefused(service) + QLatin1Char('\n') + e.text();
+    } catch (...) {
+    }
+    return currentExceptionText();
+}
 
 // The widest the list grows; wider panes centre it.
 constexpr int kMaxColumnWidth = 760;
@@ -181,6 +198,12 @@ void ProfileScreen::buildUi()
     googleCard_ = addCard(new CloudCard(QStringLiteral("google-drive"), QStringLiteral("cloud"),
                                         QStringLiteral("Google Drive"), columnWidget));
     connect(googleCard_, &CloudCard::buttonClicked, this, run(&ProfileScreen::handleGoogle, "handleGoogle"));
+    // The browser sign-in waits up to five minutes for the user; Cancel (or Escape) ends it now.
+    connect(googleCard_, &CloudCard::cancelClicked, this, [this] { state_.cancelGoogleSignIn(); });
+    cancelSignIn_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelSignIn_->setContext(Qt::WidgetWithChildrenShortcut);
+    cancelSignIn_->setEnabled(false);
+    connect(cancelSignIn_, &QShortcut::activated, this, [this] { state_.cancelGoogleSignIn(); });
     yandexCard_ = addCard(new CloudCard(QStringLiteral("yandex-disk"), QStringLiteral("cloud"), t.cloudYandex(),
                                         columnWidget));
     connect(yandexCard_, &CloudCard::buttonClicked, this, run(&ProfileScreen::handleYandex, "handleYandex"));
@@ -468,11 +491,14 @@ QCoro::Task<void> ProfileScreen::clearCache()
 QCoro::Task<void> ProfileScreen::handleGoogle()
 {
     // Connected: the button disconnects. Otherwise the browser sign-in runs, then the merge
-    // question. A failure (not configured, sign-in refused, no network) is shown.
+    // question. A failure (not configured, sign-in refused, no network) is shown; a sign-in the
+    // user cancelled is not a failure and shows nothing.
     QPointer<ProfileScreen> self(this);
     const bool connected = state_.googleConnected();
-    googleCard_->setBusy(true);
+    googleCard_->setBusy(true, !connected);
+    cancelSignIn_->setEnabled(!connected);
     QString error;
+    bool cancelled = false;
     try {
         if (connected) {
             auto disconnecting = state_.disconnectGoogleDrive();
@@ -481,12 +507,17 @@ QCoro::Task<void> ProfileScreen::handleGoogle()
             auto connecting = state_.connectGoogleDrive();
             co_await std::move(connecting);
         }
+    } catch (const SignInCancelled &) {
+        cancelled = true; // back to "not connected", quietly
     } catch (...) {
-        error = currentExceptionText();
+        error = cloudFailureText(QStringLiteral("Google Drive"));
     }
     if (!self)
         co_return;
+    cancelSignIn_->setEnabled(false);
     googleCard_->setBusy(false);
+    if (cancelled)
+        co_return;
     if (!error.isEmpty()) {
         Snackbar::showMessage(this, error);
         co_return;
@@ -523,7 +554,7 @@ QCoro::Task<void> ProfileScreen::handleYandex()
             co_await std::move(connecting);
         }
     } catch (...) {
-        error = currentExceptionText();
+        error = cloudFailureText(AppL10n::of().cloudYandex());
     }
     if (!self)
         co_return;

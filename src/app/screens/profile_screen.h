@@ -21,6 +21,7 @@
 #include "widgets/toggle_switch.h"
 
 class QComboBox;
+class QShortcut;
 class QLabel;
 class QScrollArea;
 class QSlider;
@@ -119,6 +120,7 @@ private:
     CloudCard *googleCard_ = nullptr;
     CloudCard *yandexCard_ = nullptr;
     CloudCard *folderCard_ = nullptr;
+    QShortcut *cancelSignIn_ = nullptr; // Escape while the Google sign-in waits for the browser
     SettingRow *intervalRow_ = nullptr;
     QComboBox *interval_ = nullptr;
     SwatchRow *swatches_ = nullptr;

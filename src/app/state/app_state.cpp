@@ -331,6 +331,8 @@ QCoro::Task<void> AppState::connectGoogleDrive()
     notifyListeners();
 }
 
+void AppState::cancelGoogleSignIn() { cloudAccounts().cancelGoogleSignIn(); }
+
 QCoro::Task<void> AppState::disconnectGoogleDrive()
 {
     // The flag follows the storage even when the store cannot be reached: the tokens are gone

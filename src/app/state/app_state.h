@@ -129,6 +129,9 @@ public:
     // with the authorisation's or the service's error, or at once when no OAuth client is
     // configured.
     QCoro::Task<void> connectGoogleDrive();
+    // Stops a Google sign-in that waits for the browser: connectGoogleDrive ends at once with
+    // SignInCancelled, the listener closed and no credentials kept. Nothing when none runs.
+    void cancelGoogleSignIn();
     // Forgets the tokens and removes them from the secure store.
     QCoro::Task<void> disconnectGoogleDrive();
     // A token from the Yandex sign-in: checked against the service (root folder) before it is

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <exception>
+
 #include "state/preferences.h"
 #include "util/detached.h"
 #include "util/log.h"
@@ -67,18 +69,51 @@ QCoro::Task<void> CloudAccounts::connectGoogleDrive()
     if (!google_->oauth().configured())
         throw CloudNotConfigured(GoogleDriveStorage::displayName(),
                                  QStringLiteral("google_client_id and google_client_secret"));
-    co_await google_->connect();
+    if (googleSignIn_)
+        throw Error(QStringLiteral("A Google Drive sign-in is already under way"));
+    auto cancel = std::make_shared<GoogleAuthCancel>();
+    googleSignIn_ = cancel;
+    std::exception_ptr error;
+    bool signedIn = false;
     try {
+        co_await google_->connect(cancel);
+        signedIn = true;
         co_await google_->ensureRootFolder();
     } catch (...) {
-        google_->disconnect();
-        throw;
+        error = std::current_exception();
     }
+    googleSignIn_.reset();
+    if (!error && !cancel->cancelled())
+        co_return;
+    // Cancelled after the tokens came (the root folder was being made), or failed after them:
+    // nothing of this sign-in stays, neither in memory nor in the store.
+    if (signedIn) {
+        google_->disconnect();
+        try {
+            co_await forgetGoogleTokens();
+        } catch (...) {
+            qCWarning(log::sync, "google-drive: the abandoned sign-in could not be removed from the store");
+        }
+    }
+    if (cancel->cancelled()) // whatever else went wrong meanwhile, the user asked for this
+        throw SignInCancelled(GoogleDriveStorage::displayName());
+    std::rethrow_exception(error);
+}
+
+void CloudAccounts::cancelGoogleSignIn()
+{
+    if (googleSignIn_)
+        googleSignIn_->cancel();
 }
 
 QCoro::Task<void> CloudAccounts::disconnectGoogleDrive()
 {
     google_->disconnect();
+    co_await forgetGoogleTokens();
+}
+
+QCoro::Task<void> CloudAccounts::forgetGoogleTokens()
+{
     co_await flush(); // a renewal still being written must not come back after the removal
     if (!store_)
         co_return;

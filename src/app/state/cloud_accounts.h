@@ -36,6 +36,10 @@ public:
     // disconnected again and the error propagates. Refuses at once when no OAuth client is
     // configured.
     QCoro::Task<void> connectGoogleDrive();
+    // Stops the Google sign-in under way, if any: it ends with SignInCancelled and leaves no
+    // credentials, in memory or stored.
+    void cancelGoogleSignIn();
+    bool googleSignInRunning() const { return googleSignIn_ != nullptr; }
     QCoro::Task<void> disconnectGoogleDrive();
     // Installs the token, makes sure of the root folder, and only then stores the token; on
     // failure nothing is stored and the storage is disconnected again.
@@ -49,11 +53,14 @@ public:
 private:
     void storeGoogleTokens(const GoogleTokens &tokens);
     QCoro::Task<void> writeGoogleTokens(GoogleTokens tokens);
+    // Removes the stored Google tokens once the writes started before have landed.
+    QCoro::Task<void> forgetGoogleTokens();
 
     std::unique_ptr<GoogleDriveStorage> google_;
     std::unique_ptr<YandexDiskStorage> yandex_;
     CredentialStore *store_ = nullptr;
     AsyncLock writes_; // credential writes, one after another in the order started
+    std::shared_ptr<GoogleAuthCancel> googleSignIn_; // the sign-in under way, if any
 };
 
 } // namespace quillon

@@ -89,6 +89,7 @@ struct Redirect {
     AsyncLock::Gate arrived;
     bool done = false;
     bool timedOut = false;
+    bool cancelled = false;
     std::optional<QString> code;
 };
 
@@ -191,12 +192,31 @@ QCoro::Task<std::optional<GoogleTokens>> runGoogleAuth(QNetworkAccessManager &na
         redirect->arrived.open();
     });
 
+    const std::shared_ptr<GoogleAuthCancel> cancel = options.cancel;
+    const QString service = QStringLiteral("Google Drive");
+    if (cancel && cancel->cancelled())
+        throw SignInCancelled(service);
     const QUrl url = googleAuthUrl(settings, redirectUri, codeChallenge(verifier), state);
     if (!options.openBrowser || !options.openBrowser(url))
         co_return std::nullopt;
+    if (cancel) {
+        if (cancel->cancelled()) // the opener may run an event loop of its own
+            throw SignInCancelled(service);
+        cancel->setOnCancel([redirect] {
+            if (redirect->done)
+                return;
+            redirect->done = true;
+            redirect->cancelled = true;
+            redirect->arrived.open();
+        });
+    }
     timer.start(options.wait);
     co_await redirect->arrived.wait();
     server.reset(); // the listener closes on every way out; pending connections go with it
+    if (cancel)
+        cancel->setOnCancel({});
+    if (redirect->cancelled)
+        throw SignInCancelled(service);
     if (redirect->timedOut || !redirect->code)
         co_return std::nullopt;
 
@@ -210,8 +230,11 @@ QCoro::Task<std::optional<GoogleTokens>> runGoogleAuth(QNetworkAccessManager &na
     const QNetworkRequest request = formRequest(settings.tokenUrl);
     const QByteArray post("POST");
     const http::Response r = co_await http::send(nam, request, post, body, what);
+    if (cancel && cancel->cancelled()) // the tokens that came are dropped unseen
+        throw SignInCancelled(service);
     if (r.status != 200)
-        throw Error(what + QStringLiteral(": ") + r.statusAndBody());
+        throw CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status,
+                             r.status == 400 || r.status == 401 || r.status == 403);
     co_return parseTokens(r, what, std::nullopt);
 }
 
@@ -227,7 +250,8 @@ QCoro::Task<GoogleTokens> refreshGoogleToken(QNetworkAccessManager &nam, GoogleO
     const QByteArray post("POST");
     const http::Response r = co_await http::send(nam, request, post, body, what);
     if (r.status != 200)
-        throw Error(what + QStringLiteral(": ") + r.statusAndBody());
+        throw CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status,
+                             r.status == 400 || r.status == 401 || r.status == 403);
     co_return parseTokens(r, what, refreshToken);
 }
 

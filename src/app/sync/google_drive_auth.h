@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "util/cloud_errors.h"
 #include "util/errors.h"
 
 class QNetworkAccessManager;
@@ -53,15 +55,41 @@ QString codeChallenge(const QString &verifier);
 QUrl googleAuthUrl(const GoogleOAuthSettings &settings, const QString &redirectUri, const QString &challenge,
                    const QString &state);
 
+// Lets the user stop one interactive sign-in. cancel() ends the wait for the browser at once
+// (the listener closes with it); a cancel that comes first ends the sign-in before anything
+// opens, one that comes during the code exchange discards the tokens. Shared between the
+// flow and whoever offers the Cancel button; used on the thread that runs the flow.
+class GoogleAuthCancel {
+public:
+    void cancel()
+    {
+        if (cancelled_)
+            return;
+        cancelled_ = true;
+        if (onCancel_)
+            onCancel_();
+    }
+    bool cancelled() const { return cancelled_; }
+    // The flow's own hook, replaced by each wait; empty when nothing waits.
+    void setOnCancel(std::function<void()> hook) { onCancel_ = std::move(hook); }
+
+private:
+    bool cancelled_ = false;
+    std::function<void()> onCancel_;
+};
+
 struct GoogleAuthOptions {
     // Opens the address in the user's browser; false when it could not.
     std::function<bool(const QUrl &)> openBrowser;
     // How long the listener waits for the browser's redirect.
     std::chrono::milliseconds wait{std::chrono::seconds(300)};
+    // Optional; a cancelled sign-in raises SignInCancelled("Google Drive").
+    std::shared_ptr<GoogleAuthCancel> cancel;
 };
 
 // The whole interactive flow. None when the user did not complete it: the browser did not
-// open, the wait ran out, or the redirect carried no code. Token endpoint failures raise
+// open, the wait ran out, or the redirect carried no code. SignInCancelled when the user
+// cancelled it through options.cancel. Token endpoint failures raise
 // "Google token exchange: " + status + " " + body. The listener answers 404 to any request that
 // is not the redirect to its own path with the state it sent, and goes on waiting.
 QCoro::Task<std::optional<GoogleTokens>> runGoogleAuth(QNetworkAccessManager &nam, GoogleOAuthSettings settings,

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 
+#include "util/cloud_errors.h"
 #include "util/config.h"
 
 namespace quillon {
@@ -73,7 +74,13 @@ const QByteArray kMultipartType = "multipart/related; boundary=" + kBoundary;
 
 QByteArray trashedBody() { return compact(QJsonObject{{"trashed", true}}); }
 
-Error failure(const QString &what, const http::Response &r) { return Error(what + QStringLiteral(": ") + r.statusAndBody()); }
+CloudHttpError failure(const QString &what, const http::Response &r)
+{
+    // Drive answers 403 for spent rate limits and a full quota too ("userRateLimitExceeded",
+    // "storageQuotaExceeded"); those are no verdict on the sign-in.
+    const bool refused = r.status == 401 || (r.status == 403 && !r.body.contains("xceeded"));
+    return CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status, refused);
+}
 
 } // namespace
 
@@ -117,9 +124,11 @@ void GoogleDriveStorage::disconnect()
     idCache_.clear();
 }
 
-QCoro::Task<void> GoogleDriveStorage::connect()
+QCoro::Task<void> GoogleDriveStorage::connect(std::shared_ptr<GoogleAuthCancel> cancel)
 {
-    const std::optional<GoogleTokens> tokens = co_await runGoogleAuth(nam_, oauth_, authOptions_);
+    GoogleAuthOptions options = authOptions_;
+    options.cancel = std::move(cancel);
+    const std::optional<GoogleTokens> tokens = co_await runGoogleAuth(nam_, oauth_, std::move(options));
     if (!tokens)
         throw CloudAuthRequired(displayName());
     disconnect(); // a new account may see another tree: no cached id survives

@@ -43,8 +43,9 @@ public:
     // How connect() opens the browser (the desktop's handler in the application, xdg-open or a
     // printed address on the command line, a scripted browser in tests).
     void setAuthOptions(GoogleAuthOptions options) { authOptions_ = std::move(options); }
-    // Runs the interactive authorisation; no tokens → CloudAuthRequired("Google Drive").
-    QCoro::Task<void> connect();
+    // Runs the interactive authorisation; no tokens → CloudAuthRequired("Google Drive"), a
+    // cancel through `cancel` → SignInCancelled with the tokens held before left as they were.
+    QCoro::Task<void> connect(std::shared_ptr<GoogleAuthCancel> cancel = {});
 
     void setRequestTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     const GoogleOAuthSettings &oauth() const { return oauth_; }

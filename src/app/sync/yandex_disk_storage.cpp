@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "util/cloud_errors.h"
 #include "util/config.h"
 
 namespace quillon {
@@ -21,7 +22,10 @@ namespace {
 // Verbs and types as values: GCC cannot take a string literal into a coroutine call.
 const QByteArray kGet("GET"), kPut("PUT"), kDelete("DELETE");
 
-Error failure(const QString &what, const http::Response &r) { return Error(what + QStringLiteral(": ") + r.statusAndBody()); }
+CloudHttpError failure(const QString &what, const http::Response &r)
+{
+    return CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status);
+}
 
 // One line per finished request of the queue, printed as "[yandex] …".
 Q_LOGGING_CATEGORY(yandexLog, "yandex")

@@ -45,7 +45,12 @@ CloudCard::CloudCard(const QString &cloudId, const QString &icon, const QString 
     button_->setProperty("variant", QStringLiteral("text"));
     button_->setCursor(Qt::PointingHandCursor);
     layout->addWidget(button_, 0, Qt::AlignVCenter);
-    connect(button_, &QPushButton::clicked, this, &CloudCard::buttonClicked);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (cancellable_)
+            Q_EMIT cancelClicked();
+        else
+            Q_EMIT buttonClicked();
+    });
     setConnected(false);
     applyTheme();
 }
@@ -55,8 +60,13 @@ void CloudCard::setConnected(bool connected)
     connected_ = connected;
     // "OK" and the em dash are the same in every language.
     status_->setText(connected ? QStringLiteral("OK") : QStringLiteral("\u2014"));
+    updateButtonText();
+}
+
+void CloudCard::updateButtonText()
+{
     const AppL10n &t = AppL10n::of();
-    button_->setText(connected ? t.disconnect() : t.connect());
+    button_->setText(cancellable_ ? t.cancel() : connected_ ? t.disconnect() : t.connect());
 }
 
 void CloudCard::setDetail(const QString &detail)
@@ -67,7 +77,12 @@ void CloudCard::setDetail(const QString &detail)
 
 void CloudCard::setStatus(const QString &status) { status_->setText(status); }
 
-void CloudCard::setBusy(bool busy) { button_->setEnabled(!busy); }
+void CloudCard::setBusy(bool busy, bool cancellable)
+{
+    cancellable_ = busy && cancellable;
+    button_->setEnabled(!busy || cancellable_);
+    updateButtonText();
+}
 
 QString CloudCard::name() const { return name_->text(); }
 QString CloudCard::statusText() const { return status_->text(); }

@@ -20,8 +20,10 @@ public:
     bool connected() const { return connected_; }
     void setDetail(const QString &detail);
     void setStatus(const QString &status);
-    // While a connection runs the button is disabled.
-    void setBusy(bool busy);
+    // While a connection runs the button is disabled; when the work can be stopped
+    // (cancellable), the button reads "Cancel" instead and emits cancelClicked.
+    void setBusy(bool busy, bool cancellable = false);
+    bool cancellable() const { return cancellable_; }
     QString name() const;
     QString statusText() const;
     QString detailText() const;
@@ -29,6 +31,7 @@ public:
 
 Q_SIGNALS:
     void buttonClicked();
+    void cancelClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,10 +39,12 @@ protected:
 
 private:
     void applyTheme();
+    void updateButtonText();
 
     QString id_;
     QString iconName_;
     bool connected_ = false;
+    bool cancellable_ = false;
     QLabel *icon_;
     QLabel *name_;
     QLabel *detail_;
