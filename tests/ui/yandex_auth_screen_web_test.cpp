@@ -5,6 +5,7 @@
 // leaves nothing stored; an accepted one connects, asks the merge question and uploads.
 // Both screens render in both appearances at both window sizes (written to QUILLON_SHOTS_DIR
 // when set).
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -110,8 +111,13 @@ TEST_F(YandexAuthScreenTest, TheProfileCardSignsInThroughTheScreen)
     const QString service = QStringLiteral("quillon-test-") + QFileInfo(dir.path()).fileName();
     qputenv("QUILLON_KEYCHAIN_SERVICE", service.toUtf8());
     AppState state;
-    // Read through the state's own credential store.
-    auto stored = [&state] { return test::run(state.credentials()->read(QStringLiteral("yandex_disk_token"))); };
+    // Read through the state's own credential store. A store that did not answer also reads as
+    // none: that is told apart, so a keyring outage is not taken for a token never stored.
+    auto stored = [&state] {
+        auto value = test::run(state.credentials()->read(QStringLiteral("yandex_disk_token")));
+        EXPECT_EQ(state.credentials()->unavailableReason().toStdString(), "");
+        return value;
+    };
     test::run(state.bootstrap());
     ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
     const Note note = test::run(state.createNote(std::nullopt));
@@ -139,7 +145,9 @@ TEST_F(YandexAuthScreenTest, TheProfileCardSignsInThroughTheScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Snackbar::current(profile) != nullptr; }, 30000));
     EXPECT_TRUE(signInShown);
     EXPECT_EQ(stack.depth(), 1);
-    EXPECT_TRUE(Snackbar::current(profile)->message().contains(QStringLiteral("Yandex.Disk list: 401")))
+    // The reason in words first; the service's answer stays as the detail below it.
+    EXPECT_TRUE(Snackbar::current(profile)->message().startsWith(
+        QStringLiteral("Yandex.Disk refused the sign-in, or it has expired. Sign in again.\nYandex.Disk list: 401 ")))
         << Snackbar::current(profile)->message().toStdString();
     EXPECT_FALSE(Snackbar::current(profile)->message().contains(fake.nextAuthorizeToken()));
     EXPECT_FALSE(state.yandexConnected());
@@ -193,7 +201,12 @@ TEST_P(YandexLook, SignInScreenAndConnectedProfile)
         screen.show();
         ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
         QTest::qWait(200);
-        render(screen, QStringLiteral("yandex-signin-") + suffix);
+        const QImage shot = render(screen, QStringLiteral("yandex-signin-") + suffix);
+        // The loaded page replaced the placeholder, and a page that sets no colours of its own
+        // reads as the browser draws it, dark text on white, in either appearance.
+        EXPECT_TRUE(screen.showingPage());
+        const QPoint blank = screen.view()->mapTo(&screen, QPoint(screen.view()->width() / 2, screen.view()->height() - 20));
+        EXPECT_GT(QColor(shot.pixel(blank)).lightness(), 240) << "the page's own background, not the window's";
         auto *back = screen.findChild<QToolButton *>(QStringLiteral("backButton"));
         EXPECT_LE(back->mapTo(&screen, QPoint(0, back->height())).y(), 64) << "the back arrow sits in the bar";
         EXPECT_EQ(screen.view()->mapTo(&screen, QPoint(0, screen.view()->height())).y(), size.height());

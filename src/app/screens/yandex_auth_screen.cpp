@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -15,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_spinner.h"
 #include "widgets/top_bar.h"
 
 namespace quillon {
@@ -100,15 +102,29 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
         return;
     }
     auto *profile = new QWebEngineProfile(this); // off the record: no cookies kept on disk
-    view_ = new QWebEngineView(this);
+    // Until the first page has loaded, a spinner on the window's own colour stands in for the
+    // view: an empty view is white, which flashes in a dark window. The page itself keeps the
+    // browser's default white under its content, as every site is designed against.
+    pages_ = new QStackedWidget(this);
+    placeholder_ = new QWidget(pages_);
+    placeholder_->setObjectName(QStringLiteral("signInLoading"));
+    auto *placeholderLayout = new QVBoxLayout(placeholder_);
+    placeholderLayout->setAlignment(Qt::AlignCenter);
+    pages_->addWidget(placeholder_);
+    view_ = new QWebEngineView(pages_);
     auto *page = new SignInPage(profile, this);
     view_->setPage(page);
     connect(page, &QWebEnginePage::urlChanged, this, &YandexAuthScreen::check);
     connect(page, &QWebEnginePage::loadStarted, this, [this, page] { check(page->requestedUrl()); });
-    layout->addWidget(view_, 1);
+    // A failed load shows too: the view's own error page says what went wrong.
+    connect(view_, &QWebEngineView::loadFinished, this, [this] { pages_->setCurrentWidget(view_); });
+    pages_->addWidget(view_);
+    layout->addWidget(pages_, 1);
     applyTheme();
     view_->load(settings_.authorizationUrl());
 }
+
+bool YandexAuthScreen::showingPage() const { return pages_ && pages_->currentWidget() == view_; }
 
 void YandexAuthScreen::check(const QUrl &url)
 {
@@ -152,9 +168,11 @@ QCoro::Task<std::optional<QString>> YandexAuthScreen::result(QPointer<YandexAuth
 void YandexAuthScreen::applyTheme()
 {
     back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurface));
-    // Shown until Yandex's page paints, so a dark window does not flash white.
-    if (view_)
-        view_->page()->setBackgroundColor(MaterialTheme::scheme().surface);
+    if (placeholder_) {
+        delete spinner_;
+        spinner_ = new ProgressSpinner(40, MaterialTheme::scheme().primary, placeholder_);
+        placeholder_->layout()->addWidget(spinner_);
+    }
 }
 
 bool YandexAuthScreen::event(QEvent *e)

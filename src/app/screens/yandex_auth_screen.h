@@ -13,6 +13,7 @@
 
 #include "sync/yandex_disk_auth.h"
 
+class QStackedWidget;
 class QWebEngineView;
 class QToolButton;
 
@@ -29,6 +30,8 @@ public:
     void check(const QUrl &url);
     bool delivered() const { return delivered_; }
     QWebEngineView *view() const { return view_; }
+    // True once a page has loaded and the view has replaced the placeholder.
+    bool showingPage() const;
 
     // Waits until the screen is done: its token, or none after the back arrow or when the
     // screen went away first (its window closed), so a waiting caller never hangs.
@@ -45,6 +48,9 @@ private:
 
     YandexOAuthSettings settings_;
     QWebEngineView *view_ = nullptr;
+    QStackedWidget *pages_ = nullptr; // the placeholder, then the view once a page has loaded
+    QWidget *placeholder_ = nullptr;
+    QWidget *spinner_ = nullptr;
     QToolButton *back_ = nullptr;
     bool delivered_ = false;
     bool done_ = false;
