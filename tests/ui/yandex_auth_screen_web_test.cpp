@@ -192,6 +192,22 @@ TEST_P(YandexLook, SignInScreenAndConnectedProfile)
     test::run(state.connectYandexDisk(fake.issueToken()));
     for (QSize size : {QSize(1280, 800), QSize(800, 700)}) {
         const QString suffix = QStringLiteral("%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+        {
+            // While the first page has not come (here it never does), the window's own colour
+            // and a spinner, never a white sheet.
+            fake.setFaultFilter([](const test::FakeRequest &r) { return r.path == QLatin1String("/authorize"); });
+            fake.injectFault(test::Fault::Hang, 1);
+            YandexAuthScreen waiting(settings());
+            waiting.resize(size);
+            waiting.show();
+            QTest::qWait(300);
+            const QImage shot = render(waiting, QStringLiteral("yandex-signin-loading-") + suffix);
+            EXPECT_FALSE(waiting.showingPage());
+            const QPoint corner(20, size.height() - 20);
+            EXPECT_EQ(QColor(shot.pixel(corner)).rgb(), MaterialTheme::scheme().surface.rgb());
+            fake.clearFaults();
+            fake.setFaultFilter({});
+        }
         // A page that stays: the callback address without a token.
         YandexOAuthSettings s = settings();
         s.oauthUrl = fake.baseUrl() + QStringLiteral("/verification_code");
