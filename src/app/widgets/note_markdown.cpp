@@ -107,6 +107,8 @@ struct NoteMarkdown::Build {
     bool filled = false; // the first screen was built
     int width = 0;       // the column width the heights below were measured at
     int height = 0;      // the height of the views built so far, at that width
+    QWidget *section = nullptr; // the views of this step, not in the column yet
+    QVBoxLayout *sectionLayout = nullptr;
 
     void newRun()
     {
@@ -231,6 +233,7 @@ void NoteMarkdown::buildUntil(const std::function<bool()> &enough)
             break;
     }
     cutText();
+    closeSection();
     if (b.next < b.blocks.size())
         return;
     buildStep_->stop();
@@ -242,11 +245,10 @@ void NoteMarkdown::buildUntil(const std::function<bool()> &enough)
 void NoteMarkdown::append(QWidget *view, bool gap)
 {
     Build &b = *build_;
-    columnLayout_->insertWidget(columnLayout_->count() - 1, view);
-    if (column_->isVisible())
-        view->show(); // the layout would show it only after the next paint
+    openSection();
+    b.sectionLayout->addWidget(view);
     if (gap)
-        columnLayout_->insertSpacing(columnLayout_->count() - 1, kBlockGap);
+        b.sectionLayout->addSpacing(kBlockGap);
     // Measuring lays a text run out now, inside the step that built it.
     if (b.width > 0)
         b.height += (view->hasHeightForWidth() ? view->heightForWidth(b.width) : view->sizeHint().height()) +
@@ -258,8 +260,34 @@ void NoteMarkdown::flushText()
     Build &b = *build_;
     if (b.writer->isEmpty())
         return;
-    append(new MarkdownTextBlock(std::move(b.doc), column_), false);
+    append(new MarkdownTextBlock(std::move(b.doc), openSection()), false);
     b.newRun();
+}
+
+QWidget *NoteMarkdown::openSection()
+{
+    Build &b = *build_;
+    if (!b.section) {
+        b.section = new QWidget(column_);
+        b.section->hide(); // shown whole when it is complete
+        b.sectionLayout = new QVBoxLayout(b.section);
+        b.sectionLayout->setContentsMargins(0, 0, 0, 0);
+        b.sectionLayout->setSpacing(0);
+    }
+    return b.section;
+}
+
+// What one step built goes into the column as one widget, shown once: each widget shown on
+// its own in the visible column would lay the whole column out again.
+void NoteMarkdown::closeSection()
+{
+    Build &b = *build_;
+    if (!b.section)
+        return;
+    columnLayout_->insertWidget(columnLayout_->count() - 1, b.section);
+    b.section->show();
+    b.section = nullptr;
+    b.sectionLayout = nullptr;
 }
 
 // Ends the text run in the middle of the text. A document's height leaves out its last block's
@@ -288,13 +316,13 @@ void NoteMarkdown::buildBlock(const MdNode &block)
         append(view, true);
     };
     if (block.is("pre") && !block.children.empty()) {
-        if (QWidget *view = codeBuilder(block.children.front(), column_)) {
+        if (QWidget *view = codeBuilder(block.children.front(), openSection())) {
             addView(view);
             return;
         }
     }
     if (block.is("table")) {
-        if (QWidget *view = MarkdownTable::build(block, column_)) {
+        if (QWidget *view = MarkdownTable::build(block, openSection())) {
             addView(view);
             return;
         }
@@ -313,7 +341,7 @@ void NoteMarkdown::buildBlock(const MdNode &block)
                 continue;
             }
             endRun();
-            if (QWidget *view = attachment(child.attr(QStringLiteral("src")), baseDir_, column_))
+            if (QWidget *view = attachment(child.attr(QStringLiteral("src")), baseDir_, openSection()))
                 addView(view);
         }
         endRun();
@@ -344,8 +372,10 @@ QList<QWidget *> NoteMarkdown::blocks()
     finishBuild();
     QList<QWidget *> out;
     for (int i = 0; i < columnLayout_->count(); ++i)
-        if (QWidget *w = columnLayout_->itemAt(i)->widget())
-            out << w;
+        if (QWidget *section = columnLayout_->itemAt(i)->widget())
+            for (int k = 0; k < section->layout()->count(); ++k)
+                if (QWidget *w = section->layout()->itemAt(k)->widget())
+                    out << w;
     return out;
 }
 

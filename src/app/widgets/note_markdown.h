@@ -70,6 +70,8 @@ private:
     void append(QWidget *view, bool gap);
     void flushText();
     void cutText();
+    QWidget *openSection();
+    void closeSection();
     void settleLayout();
     void applyPendingFraction();
     int columnWidth() const;
