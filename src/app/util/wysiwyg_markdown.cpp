@@ -35,14 +35,35 @@ QString joinPath(const QString &dir, const QString &path)
 // text between raw blocks can be restored one by one.
 QString restoreLines(const QString &markdown)
 {
-    QStringList lines = markdown.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (trimmed(line) == QString(kBlankMarker))
-            line.clear();
-        else
-            line.remove(kBlankMarker);
+    QString text;
+    if (!markdown.contains(kBlankMarker)) {
+        text = markdown;
+    } else {
+        // Line by line: a line that trims to the marker becomes empty, other lines lose it.
+        text.reserve(markdown.size());
+        for (qsizetype start = 0; start <= markdown.size();) {
+            qsizetype end = markdown.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = markdown.size();
+            const QStringView line = QStringView(markdown).mid(start, end - start);
+            if (line.contains(kBlankMarker)) {
+                qsizetype b = 0, e = line.size();
+                while (b < e && isTrimSpace(line[b]))
+                    ++b;
+                while (e > b && isTrimSpace(line[e - 1]))
+                    --e;
+                if (e - b != 1 || line[b] != kBlankMarker)
+                    for (QChar c : line)
+                        if (c != kBlankMarker)
+                            text += c;
+            } else {
+                text += line;
+            }
+            if (end < markdown.size())
+                text += QLatin1Char('\n');
+            start = end + 1;
+        }
     }
-    QString text = lines.join(QLatin1Char('\n'));
     static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
     text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
     return text;
@@ -1142,6 +1163,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         QString back;
     };
     QList<Work> work;
+    work.reserve(units.size());
     for (qsizetype k = 0; k < units.size(); ++k) {
         const Unit &u = units[k];
         if (u.kind != Kind::Markdown)
@@ -1241,6 +1263,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     }
     auto assemble = [&] {
         QList<Block> blocks;
+        blocks.reserve(units.size() * 2);
         for (qsizetype k = 0; k < units.size(); ++k) {
             const Unit &u = units[k];
             if (u.kind == Kind::Blank) {

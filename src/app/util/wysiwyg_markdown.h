@@ -96,3 +96,7 @@ QString markdownFromBlocks(const QList<Block> &blocks, const QString &noteDir);
 QByteArray comparableHtml(const QString &markdown);
 
 } // namespace quillon::wysiwyg
+
+// Only Qt's implicitly shared types and plain values inside: a list moves them as bytes.
+Q_DECLARE_TYPEINFO(quillon::wysiwyg::Span, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(quillon::wysiwyg::Block, Q_RELOCATABLE_TYPE);
