@@ -333,6 +333,41 @@ TEST_F(NoteMarkdownTest, TheScrollPlaceIsKeptThroughBuildsInSteps)
     EXPECT_NEAR(view->scrollFraction(), 0.5, 0.01);
 }
 
+// A picture inside a list is drawn in the text: a transparent stand-in of its size at once,
+// the photo when a worker has decoded it, in the same room; one whose data breaks off after a
+// readable header does not stay an empty hole (the broken-picture sign, or what could be read).
+TEST_F(NoteMarkdownTest, PicturesInListsArriveLaterInTheirOwnRoom)
+{
+    QFile whole(noteDir + QStringLiteral("/my shot.png"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    write(QStringLiteral("cut.png"), whole.read(whole.size() / 2)); // its header, half its pixels
+    auto view = show(QStringLiteral("- ![a](my%20shot.png) first\n- ![b](cut.png) second\n- after\n"));
+    auto *text = qobject_cast<MarkdownTextBlock *>(view->blocks().value(0));
+    ASSERT_NE(text, nullptr);
+    QTextDocument *doc = text->document();
+    auto resource = [doc](int n) {
+        return doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("inline-image:%1").arg(n))).value<QImage>();
+    };
+    const int width = 600;
+    const int height = text->heightForWidth(width);
+    EXPECT_EQ(resource(1).size(), QSize(300, 200));
+    EXPECT_EQ(qAlpha(resource(1).pixel(150, 100)), 0) << "decoded on the interface thread";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resource(1).pixelColor(150, 100) == QColor(Qt::red); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage cut = resource(2);
+            for (int x = 0; x < cut.width(); ++x)
+                if (qAlpha(cut.pixel(x, cut.height() / 2)) > 0)
+                    return true;
+            return false;
+        },
+        5000));
+    EXPECT_EQ(text->heightForWidth(width), height);
+    text->document()->setTextWidth(width + 1); // laid out afresh: still the same room
+    EXPECT_EQ(int(std::ceil(text->document()->size().height())), height);
+}
+
 TEST_F(NoteMarkdownTest, LinksAreDrawnButDoNothing)
 {
     UrlSink sink;

@@ -195,14 +195,14 @@ void MarkdownDocumentWriter::inlineNode(const MdNode &node, const Inline &s)
         cursor_.insertText(checked ? QStringLiteral("☑ ") : QStringLiteral("☐ "), charFormat(s));
         return;
     } else if (node.is("img")) {
-        const QImage image = inlineImage_ ? inlineImage_(node.attr(QStringLiteral("src"))) : QImage();
+        const QUrl name(QStringLiteral("inline-image:%1").arg(++imageCount_));
+        const QImage image = inlineImage_ ? inlineImage_(node.attr(QStringLiteral("src")), doc_, name) : QImage();
         if (image.isNull()) {
             const QString alt = node.hasAttr(QStringLiteral("alt")) ? node.attr(QStringLiteral("alt"))
                                                                     : node.attr(QStringLiteral("src"));
             cursor_.insertText(QLatin1Char('[') + alt + QLatin1Char(']'), charFormat(s));
             return;
         }
-        const QUrl name(QStringLiteral("inline-image:%1").arg(++imageCount_));
         doc_->addResource(QTextDocument::ImageResource, name, image);
         const double dpr = image.devicePixelRatio();
         double w = image.width() / dpr, h = image.height() / dpr;
@@ -402,6 +402,8 @@ MarkdownTextBlock::MarkdownTextBlock(std::unique_ptr<QTextDocument> document, QW
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A picture that arrives later replaces its stand-in and asks for a repaint this way.
+    connect(doc_->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this] { update(); });
 }
 
 MarkdownTextBlock::~MarkdownTextBlock() = default;

@@ -26,11 +26,12 @@ struct PreviewStyle {
 };
 
 // Appends Markdown elements to a document. Images met inside lists, quotes or headings (where
-// no block view can stand) are drawn inline through `inlineImage`, which answers the image or
-// a null one (the alternative text is then shown in brackets).
+// no block view can stand) are drawn inline through `inlineImage`, which answers the image (or
+// a stand-in of its size, replaced later under the resource `name` of `document`) or a null
+// one (the alternative text is then shown in brackets).
 class MarkdownDocumentWriter {
 public:
-    using InlineImage = std::function<QImage(const QString &src)>;
+    using InlineImage = std::function<QImage(const QString &src, QTextDocument *document, const QUrl &name)>;
     MarkdownDocumentWriter(QTextDocument *document, PreviewStyle style, InlineImage inlineImage = {});
 
     void block(const MdNode &node);

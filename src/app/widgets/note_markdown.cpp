@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QtConcurrent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QSvgRenderer>
@@ -19,6 +23,7 @@
 #include "widgets/markdown_table.h"
 #include "widgets/markdown_text_block.h"
 #include "widgets/mermaid_view.h"
+#include "widgets/material_icons.h"
 #include "widgets/note_attachments.h"
 
 namespace quillon {
@@ -32,15 +37,48 @@ constexpr int kStepMs = 8;     // the build's share of the event loop, per step
 
 bool isBlank(const MdNode &n) { return n.isText && n.text.trimmed().isEmpty(); }
 
-// Pictures inside lists and quotes are drawn in the text itself, decoded at once.
-QImage inlinePicture(const QString &src, const QString &baseDir, int decodeHeight)
+// Pictures inside lists and quotes are drawn in the text itself. A photo takes its place at
+// once (its size comes from the file's header) and is decoded on a worker, then put in the
+// document under the same name; drawings are drawn at once.
+QImage inlinePicture(const QString &src, const QString &baseDir, int decodeHeight, QTextDocument *doc,
+                     const QUrl &name)
 {
     using Kind = noteMarkdown::ImageTarget::Kind;
     const auto t = noteMarkdown::resolveImageTarget(src, baseDir);
     if (!t)
         return {};
-    if (t->kind == Kind::raster)
-        return RasterAttachment::decode(t->path, decodeHeight);
+    if (t->kind == Kind::raster) {
+        const QSize size = QImageReader(t->path).size();
+        if (!size.isValid() || size.isEmpty())
+            return {};
+        // The stand-in has the decoded picture's pixels and pixel ratio, so the text leaves the
+        // same room for both.
+        const double scale = size.height() > decodeHeight && decodeHeight > 0 ? double(decodeHeight) / size.height() : 1.0;
+        QImage standIn(QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))),
+                       QImage::Format_ARGB32_Premultiplied);
+        standIn.fill(Qt::transparent);
+        standIn.setDevicePixelRatio(double(standIn.height()) / size.height());
+        auto *watcher = new QFutureWatcher<QImage>(doc);
+        QObject::connect(watcher, &QFutureWatcher<QImage>::finished, doc, [watcher, doc, name, standIn] {
+            QImage image = watcher->result();
+            watcher->deleteLater();
+            if (image.isNull()) {
+                // Unreadable after all: a broken-picture sign in the room it took.
+                image = standIn;
+                QPainter p(&image);
+                const QSizeF box = QSizeF(image.size()) / image.devicePixelRatio();
+                const double side = std::min({32.0, box.width(), box.height()});
+                materialIcons::paint(p, QStringLiteral("broken_image"),
+                                     QRectF((box.width() - side) / 2, (box.height() - side) / 2, side, side),
+                                     MaterialTheme::scheme().onSurfaceVariant);
+            }
+            doc->addResource(QTextDocument::ImageResource, name, image);
+            Q_EMIT doc->documentLayout()->update();
+        });
+        const QString path = t->path;
+        watcher->setFuture(QtConcurrent::run([path, decodeHeight] { return RasterAttachment::decode(path, decodeHeight); }));
+        return standIn;
+    }
     if (t->kind == Kind::svg) {
         QSvgRenderer svg(t->path);
         if (!svg.isValid() || svg.defaultSize().isEmpty())
@@ -148,8 +186,8 @@ void NoteMarkdown::build()
     build_->style = PreviewStyle::fromTheme();
     const int decodeHeight = attachmentCacheHeight(this);
     const QString baseDir = baseDir_;
-    build_->inlineImage = [baseDir, decodeHeight](const QString &src) {
-        return inlinePicture(src, baseDir, decodeHeight);
+    build_->inlineImage = [baseDir, decodeHeight](const QString &src, QTextDocument *doc, const QUrl &name) {
+        return inlinePicture(src, baseDir, decodeHeight, doc, name);
     };
     build_->newRun();
     build_->blocks = markdown::parse(noteMarkdown::normalize(text_));
