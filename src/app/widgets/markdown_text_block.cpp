@@ -402,8 +402,9 @@ MarkdownTextBlock::MarkdownTextBlock(std::unique_ptr<QTextDocument> document, QW
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    // A picture that arrives later replaces its stand-in and asks for a repaint this way.
-    connect(doc_->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this] { update(); });
+    // The document is complete when it comes here: a change signalled later is a picture that
+    // replaced its stand-in (the layout's own update signal fires on every layout pass).
+    connect(doc_.get(), &QTextDocument::contentsChanged, this, [this] { update(); });
 }
 
 MarkdownTextBlock::~MarkdownTextBlock() = default;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QAbstractTextDocumentLayout>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QtConcurrent>
@@ -73,7 +72,7 @@ QImage inlinePicture(const QString &src, const QString &baseDir, int decodeHeigh
                                      MaterialTheme::scheme().onSurfaceVariant);
             }
             doc->addResource(QTextDocument::ImageResource, name, image);
-            Q_EMIT doc->documentLayout()->update();
+            Q_EMIT doc->contentsChanged(); // the view that shows the document repaints
         });
         const QString path = t->path;
         watcher->setFuture(QtConcurrent::run([path, decodeHeight] { return RasterAttachment::decode(path, decodeHeight); }));
