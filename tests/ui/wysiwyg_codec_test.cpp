@@ -213,6 +213,15 @@ TEST(WysiwygCodec, WhatTheModelCannotHoldStaysAsWritten)
         const QString back = roundTrip(md);
         EXPECT_EQ(comparableHtml(back), comparableHtml(md)) << k << "\n--- became ---\n" << back.toStdString();
     }
+    // A fence left open at the end stays as written, and only it: the blocks before it are
+    // still blocks.
+    const QList<Block> open = blocksFromMarkdown(QStringLiteral("# Title\n\ntext\n\n```\nopen\n\n"), QStringLiteral("/n"));
+    ASSERT_EQ(open.size(), 5);
+    EXPECT_EQ(open[0].type, QStringLiteral("heading"));
+    EXPECT_EQ(open[2].type, QStringLiteral("paragraph"));
+    EXPECT_EQ(open[4].type, QStringLiteral("raw"));
+    EXPECT_EQ(open[4].delta, QStringLiteral("```\nopen\n\n"));
+    EXPECT_EQ(roundTrip(QStringLiteral("# Title\n\ntext\n\n```\nopen\n\n")), QStringLiteral("# Title\n\ntext\n\n```\nopen\n\n"));
     // A raw block is written back byte for byte, even next to edited blocks.
     const QList<Block> blocks = blocksFromMarkdown(QStringLiteral("<div>\n  x\n</div>\n\n- a\n"), QStringLiteral("/n"));
     ASSERT_FALSE(blocks.isEmpty());

@@ -1138,11 +1138,13 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             addGap(next, n - 1);
     }
 
-    // Reference definitions live between blocks; every block is read with them in reach.
+    // Reference definitions live between blocks; every block is read with them in reach. A
+    // fence left open at the end is no definition: read after each block, it made every block's
+    // round trip differ, and the whole note stayed as written.
     QString definitions;
-    for (const Unit &u : units)
-        if (u.kind == Kind::Raw)
-            definitions += QStringLiteral("\n\n") + joinLines(lines, u.from, u.to);
+    for (qsizetype k = 0; k < units.size(); ++k)
+        if (units[k].kind == Kind::Raw && k != toEndUnit)
+            definitions += QStringLiteral("\n\n") + joinLines(lines, units[k].from, units[k].to);
 
     // Definitions inside a block (a paragraph that starts with some) reach every other block.
     const bool referencesPossible = !definitions.isEmpty() || markdown.contains(QStringLiteral("]:"));
