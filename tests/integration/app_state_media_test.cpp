@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "data/attachments_repo.h"
@@ -249,6 +252,45 @@ TEST_F(MediaTest, StorageFiguresCountHiddenFilesButNotLinks)
     const auto [noFiles, noBytes] = test::run(state.libraryStats());
     EXPECT_EQ(noFiles, 0);
     EXPECT_EQ(noBytes, 0);
+}
+
+// Files and folders that come and go while the figures are taken (SQLite's journals beside the
+// databases, a save through a temporary file) are no error: what is gone is not counted.
+TEST_F(MediaTest, StorageFiguresHoldWhileFilesComeAndGo)
+{
+    AppDb db(root);
+    AppState state(db);
+    test::run(state.bootstrap());
+    ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
+    for (int i = 0; i < 20; ++i)
+        files::writeAtomic(root + QStringLiteral("/kept/%1.md").arg(i), "kept");
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        for (int round = 0; !stop; ++round) {
+            const QString sub = root + QStringLiteral("/churn/%1").arg(round % 2);
+            QDir().mkpath(sub);
+            for (int i = 0; i < 50; ++i) {
+                QFile f(sub + QStringLiteral("/%1-journal").arg(i));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write("x");
+            }
+            QDir(sub).removeRecursively();
+        }
+    });
+    int failures = 0;
+    QString first;
+    for (int i = 0; i < 400 && failures == 0; ++i) {
+        try {
+            const auto [count, bytes] = test::run(state.libraryStats());
+            EXPECT_GE(count, 20);
+        } catch (const std::exception &e) {
+            ++failures;
+            first = errorText(e);
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(failures, 0) << first.toStdString();
 }
 
 TEST_F(MediaTest, TheSyncFolderIsChosenStoredAndMigratedOnce)

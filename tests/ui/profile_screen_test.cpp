@@ -87,7 +87,9 @@ protected:
         stack->show();
         auto *screen = static_cast<ProfileScreen *>(stack->root());
         if (!screen->storage()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->storage().has_value(); }, 10000))
+                << "no storage figures: "
+                << (Snackbar::current(screen) ? Snackbar::current(screen)->message().toStdString() : "no message");
         }
         return screen;
     }

@@ -28,6 +28,9 @@ namespace {
 
 // Counts the regular files below root and their bytes. Links are neither followed nor counted;
 // a file whose size cannot be read still counts. A directory that cannot be listed fails.
+// Files come and go while the walk runs (SQLite's journal and WAL files beside the databases,
+// a note being saved through a temporary file): one that is gone by the time it is looked at is
+// simply not counted, and a folder that went away under the walk starts the count again.
 std::pair<int64_t, int64_t> countFiles(const QString &root)
 {
     namespace fs = std::filesystem;
@@ -35,26 +38,35 @@ std::pair<int64_t, int64_t> countFiles(const QString &root)
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(top, ec)))
         return {0, 0};
-    int64_t count = 0;
-    int64_t total = 0;
-    fs::recursive_directory_iterator it(top, fs::directory_options::none, ec);
-    const fs::recursive_directory_iterator end;
-    while (!ec && it != end) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec)
-            break;
-        if (fs::is_regular_file(status)) {
-            ++count;
-            std::error_code sizeError;
-            const auto size = it->file_size(sizeError);
-            if (!sizeError)
-                total += int64_t(size);
+    const auto gone = [](const std::error_code &e) { return e == std::errc::no_such_file_or_directory; };
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        ec.clear();
+        int64_t count = 0;
+        int64_t total = 0;
+        fs::recursive_directory_iterator it(top, fs::directory_options::none, ec);
+        const fs::recursive_directory_iterator end;
+        while (!ec && it != end) {
+            const fs::file_status status = it->symlink_status(ec);
+            if (gone(ec)) {
+                ec.clear();
+                it.disable_recursion_pending();
+            } else if (ec) {
+                break;
+            } else if (fs::is_regular_file(status)) {
+                ++count;
+                std::error_code sizeError;
+                const auto size = it->file_size(sizeError);
+                if (!sizeError)
+                    total += int64_t(size);
+            }
+            it.increment(ec);
         }
-        it.increment(ec);
+        if (!ec)
+            return {count, total};
+        if (!gone(ec) || attempt == kAttempts)
+            throw Error(QStringLiteral("Cannot count the library's files: %1").arg(QString::fromStdString(ec.message())));
     }
-    if (ec)
-        throw Error(QStringLiteral("Cannot count the library's files: %1").arg(QString::fromStdString(ec.message())));
-    return {count, total};
 }
 
 // The path of a chosen folder as the engine compares it: canonical when it exists.
