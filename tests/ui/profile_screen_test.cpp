@@ -381,7 +381,7 @@ TEST_F(ProfileScreenTest, CloudCardsConnectThroughTheStateAndShowWhyNot)
 // While the sign-in waits for the browser the card offers Cancel (its button, or Escape): the
 // wait ends at once, quietly, the listener is closed and nothing is kept. A sign-in the service
 // refuses says so in words, with the service's answer as detail, and keeps nothing either; a
-// sign-in after all that works.
+// sign-in after all that works, and a sign-in revoked later reads the same from "Sync now".
 TEST(GoogleCardSignIn, CancelledRefusedThenConnected)
 {
     QTemporaryDir dir;
@@ -497,6 +497,14 @@ TEST(GoogleCardSignIn, CancelledRefusedThenConnected)
     EXPECT_EQ(card->statusText(), QStringLiteral("OK"));
     test::run(state.cloudAccounts().flush());
     EXPECT_TRUE(stored().value_or(QString()).startsWith(QStringLiteral("ya29.")));
+
+    // The sign-in revoked later (from the Google account's page): "Sync now" says so the same way.
+    google.revokeAccessTokens();
+    test::run(profile->syncNow());
+    ASSERT_NE(Snackbar::current(profile), nullptr);
+    EXPECT_TRUE(Snackbar::current(profile)->message().startsWith(
+        QStringLiteral("Google Drive refused the sign-in, or it has expired. Sign in again.\nDrive ")))
+        << Snackbar::current(profile)->message().toStdString();
     test::run(state.disconnectGoogleDrive());
 
     for (const char *name : {"QUILLON_KEYCHAIN_SERVICE", "QUILLON_PREFS_FILE", "QUILLON_GOOGLE_AUTH_URL",

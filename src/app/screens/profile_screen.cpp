@@ -45,16 +45,20 @@ namespace quillon {
 
 namespace {
 
-// The text of the exception being handled, for a cloud operation that failed. A sign-in the
+// The text of the exception being handled, for a connection or sync that failed. A sign-in a
 // service refused (revoked, expired) says so in words, with the service's own answer below it
 // for the record; anything else shows its own text.
-QString cloudFailureText(const QString &service)
+QString cloudFailureText()
 {
     try {
         throw;
     } catch (const CloudHttpError &e) {
-        if (e.refusesSignIn())
-            return AppL10n::of().cloudSignInRefused(service) + QLatin1Char('\n') + e.text();
+        if (e.refusesSignIn()) {
+            const AppL10n &t = AppL10n::of();
+            const QString service =
+                e.cloudId() == QLatin1String("yandex-disk") ? t.cloudYandex() : QStringLiteral("Google Drive");
+            return t.cloudSignInRefused(service) + QLatin1Char('\n') + e.text();
+        }
     } catch (...) {
     }
     return currentExceptionText();
@@ -412,7 +416,7 @@ QCoro::Task<void> ProfileScreen::syncNow()
         auto syncing = state_.manualSync();
         co_await std::move(syncing);
     } catch (...) {
-        error = currentExceptionText();
+        error = cloudFailureText();
     }
     if (!self)
         co_return;
@@ -510,7 +514,7 @@ QCoro::Task<void> ProfileScreen::handleGoogle()
     } catch (const SignInCancelled &) {
         cancelled = true; // back to "not connected", quietly
     } catch (...) {
-        error = cloudFailureText(QStringLiteral("Google Drive"));
+        error = cloudFailureText();
     }
     if (!self)
         co_return;
@@ -554,7 +558,7 @@ QCoro::Task<void> ProfileScreen::handleYandex()
             co_await std::move(connecting);
         }
     } catch (...) {
-        error = cloudFailureText(AppL10n::of().cloudYandex());
+        error = cloudFailureText();
     }
     if (!self)
         co_return;

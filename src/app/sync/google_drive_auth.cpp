@@ -233,7 +233,7 @@ QCoro::Task<std::optional<GoogleTokens>> runGoogleAuth(QNetworkAccessManager &na
     if (cancel && cancel->cancelled()) // the tokens that came are dropped unseen
         throw SignInCancelled(service);
     if (r.status != 200)
-        throw CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status,
+        throw CloudHttpError(QStringLiteral("google-drive"), what + QStringLiteral(": ") + r.statusAndBody(), r.status,
                              r.status == 400 || r.status == 401 || r.status == 403);
     co_return parseTokens(r, what, std::nullopt);
 }
@@ -250,7 +250,7 @@ QCoro::Task<GoogleTokens> refreshGoogleToken(QNetworkAccessManager &nam, GoogleO
     const QByteArray post("POST");
     const http::Response r = co_await http::send(nam, request, post, body, what);
     if (r.status != 200)
-        throw CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status,
+        throw CloudHttpError(QStringLiteral("google-drive"), what + QStringLiteral(": ") + r.statusAndBody(), r.status,
                              r.status == 400 || r.status == 401 || r.status == 403);
     co_return parseTokens(r, what, refreshToken);
 }

@@ -79,7 +79,8 @@ CloudHttpError failure(const QString &what, const http::Response &r)
     // Drive answers 403 for spent rate limits and a full quota too ("userRateLimitExceeded",
     // "storageQuotaExceeded"); those are no verdict on the sign-in.
     const bool refused = r.status == 401 || (r.status == 403 && !r.body.contains("xceeded"));
-    return CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status, refused);
+    return CloudHttpError(QString::fromLatin1(GoogleDriveStorage::kId), what + QStringLiteral(": ") + r.statusAndBody(),
+                          r.status, refused);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ const QByteArray kGet("GET"), kPut("PUT"), kDelete("DELETE");
 
 CloudHttpError failure(const QString &what, const http::Response &r)
 {
-    return CloudHttpError(what + QStringLiteral(": ") + r.statusAndBody(), r.status);
+    return CloudHttpError(QString::fromLatin1(YandexDiskStorage::kId), what + QStringLiteral(": ") + r.statusAndBody(),
+                          r.status);
 }
 
 // One line per finished request of the queue, printed as "[yandex] …".
