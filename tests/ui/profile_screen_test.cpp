@@ -488,6 +488,28 @@ TEST(GoogleCardSignIn, CancelledRefusedThenConnected)
     EXPECT_FALSE(state.googleConnected());
     test::run(state.cloudAccounts().flush());
     EXPECT_EQ(stored(), std::nullopt);
+
+    // Cancelled after the browser came back, while Drive keeps the root folder's lookup
+    // unanswered: the lookup ends at once too, quietly, and the tokens that came are not kept.
+    Snackbar::current(profile)->dismiss();
+    google.injectFault(test::Fault::Hang, 1);
+    google.clearRequests();
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const test::FakeRequest &r : google.requests())
+                if (r.path.startsWith(QStringLiteral("/drive/")))
+                    return true;
+            return false;
+        },
+        20000));
+    EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("Connect"); }, 5000));
+    EXPECT_EQ(Snackbar::current(profile), nullptr) << "a cancel is no error";
+    EXPECT_FALSE(state.googleConnected());
+    test::run(state.cloudAccounts().flush());
+    EXPECT_EQ(stored(), std::nullopt);
     EXPECT_EQ(asked, 0);
 
     // And once more, with nothing in the way: connected, kept, and the merge is asked.

@@ -78,10 +78,13 @@ QCoro::Task<void> CloudAccounts::connectGoogleDrive()
     try {
         co_await google_->connect(cancel);
         signedIn = true;
+        // A cancel while the root folder is looked up or made ends that request now.
+        cancel->setOnCancel([google = google_.get()] { google->abortRequests(); });
         co_await google_->ensureRootFolder();
     } catch (...) {
         error = std::current_exception();
     }
+    cancel->setOnCancel({});
     googleSignIn_.reset();
     if (!error && !cancel->cancelled())
         co_return;

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include "util/cloud_errors.h"
@@ -123,6 +124,12 @@ void GoogleDriveStorage::disconnect()
     expiresAtMs_ = 0;
     rootId_.reset();
     idCache_.clear();
+}
+
+void GoogleDriveStorage::abortRequests()
+{
+    for (QNetworkReply *reply : nam_.findChildren<QNetworkReply *>())
+        reply->abort();
 }
 
 QCoro::Task<void> GoogleDriveStorage::connect(std::shared_ptr<GoogleAuthCancel> cancel)

@@ -47,6 +47,8 @@ public:
     // cancel through `cancel` → SignInCancelled with the tokens held before left as they were.
     QCoro::Task<void> connect(std::shared_ptr<GoogleAuthCancel> cancel = {});
 
+    // Ends every request under way at once; each fails as a transport failure.
+    void abortRequests();
     void setRequestTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     const GoogleOAuthSettings &oauth() const { return oauth_; }
     const QString &rootName() const { return rootName_; }
