@@ -7,7 +7,10 @@
 #     data/history_event.h),
 #     the sync value types (sync/conflict_choice.h, sync/sync_activity.h, sync/deletion_plan.h,
 #     the Yandex sign-in's sync/yandex_disk_auth.h) and util/*, but no
-#     repository, service, storage, sync engine, lock or SQLite header.
+#     repository, service, storage, sync engine, lock or SQLite header;
+#   - a screen opens another only through the navigator: a screen's header (screens/*_screen.h)
+#     is included by its own source, the navigator, the shell's section factory and the parts
+#     a screen is split into (screen_parts), never by another screen.
 # Input: SOURCE_DIR (src/app), STAMP (touched when every rule holds).
 cmake_minimum_required(VERSION 3.25)
 set(core_dirs util data sync state services)
@@ -16,6 +19,8 @@ set(ui_may_include
     "data/models.h" "data/note_text.h" "data/history_event.h"
     "sync/conflict_choice.h" "sync/sync_activity.h" "sync/deletion_plan.h" "sync/yandex_disk_auth.h")
 set(ui_may_not_include "util/async_lock.h" "util/sqlite.h" "util/dir_walk.h")
+set(screen_openers "screens/navigator.cpp" "screens/section_screens.cpp")
+set(screen_parts "screens/note_dictation.cpp>screens/note_editor_screen.h")
 
 set(errors "")
 function(includes_of file out)
@@ -39,6 +44,12 @@ foreach(dir IN LISTS core_dirs ui_dirs)
         string(APPEND errors "  ${rel}: core includes the interface header ${header}\n")
       elseif(dir STREQUAL "widgets" AND (top STREQUAL "screens" OR top STREQUAL "main"))
         string(APPEND errors "  ${rel}: a widget includes ${header}; widgets never know the screens\n")
+      elseif(dir STREQUAL "screens" AND header MATCHES "^screens/[a-z_]+_screen\\.h$"
+             AND NOT rel IN_LIST screen_openers AND NOT "${rel}>${header}" IN_LIST screen_parts)
+        string(REGEX REPLACE "\\.(h|cpp)$" "" own "${rel}")
+        if(NOT header STREQUAL "${own}.h")
+          string(APPEND errors "  ${rel}: includes ${header}; screens open each other through screens/navigator.h\n")
+        endif()
       elseif(dir IN_LIST ui_dirs)
         if((top STREQUAL "data" OR top STREQUAL "sync") AND NOT header IN_LIST ui_may_include)
           string(APPEND errors "  ${rel}: includes ${header}; the interface goes through AppState\n")

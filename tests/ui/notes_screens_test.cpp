@@ -770,8 +770,8 @@ TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
             lastOfDay = std::max(lastOfDay, ts);
     EXPECT_EQ(history->events().front().ts, lastOfDay);
 
-    EXPECT_EQ(HistoryScreen::actionLabel(QStringLiteral("folder_move")), QStringLiteral("Folder moved"));
-    EXPECT_EQ(HistoryScreen::actionLabel(QStringLiteral("zap")), QStringLiteral("zap"));
+    EXPECT_EQ(AppL10n::of().historyAction(QStringLiteral("folder_move")), QStringLiteral("Folder moved"));
+    EXPECT_EQ(AppL10n::of().historyAction(QStringLiteral("zap")), QStringLiteral("zap"));
     const int64_t now = QDateTime(QDate(2025, 3, 4), QTime(10, 0)).toMSecsSinceEpoch();
     EXPECT_EQ(HistoryScreen::dayHeader(now - 3600 * 1000, now), QStringLiteral("Today"));
     EXPECT_EQ(HistoryScreen::dayHeader(now - 24 * 3600 * 1000, now), QStringLiteral("Yesterday"));

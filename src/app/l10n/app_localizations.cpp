@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include <map>
+#include <utility>
 #include <memory>
 
 #include "util/config.h"
@@ -543,5 +544,33 @@ QString AppL10n::versionThis() const { return text(QStringLiteral("versionThis")
 QString AppL10n::versionUnlockToRestore() const { return text(QStringLiteral("versionUnlockToRestore")); }
 QString AppL10n::versionRestoreFromTrash() const { return text(QStringLiteral("versionRestoreFromTrash")); }
 QString AppL10n::cloudSignInRefused(const QString &service) const { return text(QStringLiteral("cloudSignInRefused"), {service}); }
+
+// A history action as the history and the versions lists name it; an unknown one as stored.
+QString AppL10n::historyAction(const QString &action) const
+{
+    static const std::pair<const char *, QString (AppL10n::*)() const> kLabels[] = {
+        {"open", &AppL10n::actOpen},
+        {"create", &AppL10n::actCreate},
+        {"edit", &AppL10n::actEdit},
+        {"trash", &AppL10n::actTrash},
+        {"restore", &AppL10n::actRestore},
+        {"destroy", &AppL10n::actDestroy},
+        {"move", &AppL10n::actMove},
+        {"import", &AppL10n::actImport},
+        {"check", &AppL10n::actCheck},
+        {"uncheck", &AppL10n::actUncheck},
+        {"lock", &AppL10n::lock},
+        {"unlock", &AppL10n::unlock},
+        {"folder_create", &AppL10n::actFolderCreate},
+        {"folder_rename", &AppL10n::actFolderRename},
+        {"folder_move", &AppL10n::actFolderMove},
+        {"folder_delete", &AppL10n::actFolderDelete},
+    };
+    for (const auto &[name, label] : kLabels)
+        if (action == QLatin1String(name))
+            return (this->*label)();
+    return action;
+}
+
 
 } // namespace quillon

@@ -240,6 +240,8 @@ public:
     QString versionUnlockToRestore() const; // "Unlock the note to restore a version"
     QString versionRestoreFromTrash() const; // "Restore the note from the trash first"
     QString cloudSignInRefused(const QString &service) const; // "{service} refused the sign-in, or it has expired. Sign in again."
+    // A stored history action ("edit", "folder_move", …) in words; an unknown one as it is.
+    QString historyAction(const QString &action) const;
 
 private:
     AppL10n() = default;

@@ -12,7 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
+#include "screens/navigator.h"
 #include "widgets/top_bar.h"
 
 namespace quillon {
@@ -230,10 +230,7 @@ void DrawingScreen::finish(std::optional<QString> result)
 {
     if (onDone_)
         std::exchange(onDone_, nullptr)(std::move(result));
-    if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this)
-        stack->pop();
-    else if (isWindow())
-        close();
+    navigator::close(this);
 }
 
 void DrawingScreen::setPenColor(uint32_t color)

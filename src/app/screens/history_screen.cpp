@@ -20,8 +20,7 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
-#include "screens/note_editor_screen.h"
-#include "screens/versions_screen.h"
+#include "screens/navigator.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -30,7 +29,6 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
@@ -277,9 +275,8 @@ void HistoryScreen::openVersion(const HistoryEvent &event)
 {
     if (!event.noteId)
         return;
-    VersionsScreen *screen = VersionsScreen::open(this, state_, *event.noteId, event.ts);
     // The restore is logged as an edit: it belongs at the top of this list.
-    connect(screen, &VersionsScreen::restored, this, [this] { reload(); });
+    navigator::versions(this, state_, *event.noteId, event.ts, [this](const Note &) { reload(); });
 }
 
 void HistoryScreen::changeEvent(QEvent *event)
@@ -303,32 +300,6 @@ QString HistoryScreen::dayHeader(int64_t ms, int64_t nowMs)
     if (day == today.addDays(-1))
         return t.historyYesterday();
     return timefmt::dayMonthYear(ms);
-}
-
-QString HistoryScreen::actionLabel(const QString &action)
-{
-    static const std::pair<const char *, QString (AppL10n::*)() const> kLabels[] = {
-        {"open", &AppL10n::actOpen},
-        {"create", &AppL10n::actCreate},
-        {"edit", &AppL10n::actEdit},
-        {"trash", &AppL10n::actTrash},
-        {"restore", &AppL10n::actRestore},
-        {"destroy", &AppL10n::actDestroy},
-        {"move", &AppL10n::actMove},
-        {"import", &AppL10n::actImport},
-        {"check", &AppL10n::actCheck},
-        {"uncheck", &AppL10n::actUncheck},
-        {"lock", &AppL10n::lock},
-        {"unlock", &AppL10n::unlock},
-        {"folder_create", &AppL10n::actFolderCreate},
-        {"folder_rename", &AppL10n::actFolderRename},
-        {"folder_move", &AppL10n::actFolderMove},
-        {"folder_delete", &AppL10n::actFolderDelete},
-    };
-    for (const auto &[name, label] : kLabels)
-        if (action == QLatin1String(name))
-            return (AppL10n::of().*label)();
-    return action;
 }
 
 void HistoryScreen::reload(std::optional<int64_t> anchor)
@@ -410,7 +381,7 @@ void HistoryScreen::showEvents(bool append, size_t from)
         item->setData(KindRole, EventRow);
         item->setData(IndexRole, int(i));
         item->setData(TimeRole, timefmt::clock(e.ts));
-        item->setData(LabelRole, actionLabel(e.action));
+        item->setData(LabelRole, AppL10n::of().historyAction(e.action));
         const QString subtitle = subtitleOf(e);
         item->setData(SubtitleRole, subtitle);
         item->setToolTip(subtitle.size() > 60 ? subtitle : QString());
@@ -520,8 +491,7 @@ void HistoryScreen::openNote(const HistoryEvent &event)
         onOpenNote_(*note);
         return;
     }
-    if (NavigationStack *stack = NavigationStack::of(this))
-        stack->push(new NoteEditorScreen(state_, note->id, {}, {}));
+    navigator::noteEditor(this, state_, note->id);
 }
 
 } // namespace quillon

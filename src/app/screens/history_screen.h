@@ -51,8 +51,6 @@ public:
 
     // "Today", "Yesterday" or dd.MM.yyyy for the local day of ms, seen from now.
     static QString dayHeader(int64_t ms, int64_t nowMs);
-    // The label of an action: its catalogue text, or the name itself when unknown.
-    static QString actionLabel(const QString &action);
 
 protected:
     void changeEvent(QEvent *event) override;

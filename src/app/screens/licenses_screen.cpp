@@ -15,7 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
+#include "screens/navigator.h"
 #include "widgets/setting_row.h"
 #include "widgets/top_bar.h"
 
@@ -64,12 +64,7 @@ LicensesScreen::LicensesScreen(QString versionText, QWidget *parent) : QWidget(p
     back_->setShortcut(QKeySequence::Back);
     static_cast<QHBoxLayout *>(bar->layout())->insertWidget(0, back_);
     bar->layout()->setContentsMargins(8, 0, 16, 0);
-    connect(back_, &QToolButton::clicked, this, [this] {
-        if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this)
-            stack->pop();
-        else if (isWindow())
-            close();
-    });
+    connect(back_, &QToolButton::clicked, this, [this] { navigator::close(this); });
     layout->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);

@@ -19,7 +19,7 @@
 #include "theme/material_theme.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
+#include "screens/navigator.h"
 #include "widgets/top_bar.h"
 
 #if __has_include("widgets/mermaid_view.h")
@@ -312,10 +312,7 @@ void MermaidBuilderScreen::finish(std::optional<QString> result)
 {
     if (onDone_)
         std::exchange(onDone_, nullptr)(std::move(result));
-    if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this)
-        stack->pop();
-    else if (isWindow())
-        close();
+    navigator::close(this);
 }
 
 void MermaidBuilderScreen::changeEvent(QEvent *event)

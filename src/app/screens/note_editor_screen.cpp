@@ -30,7 +30,6 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
-#include "screens/versions_screen.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -42,18 +41,16 @@
 #include "widgets/markdown_source_edit.h"
 #include "widgets/material_icons.h"
 #include "widgets/move_dialog.h"
-#include "widgets/navigation_stack.h"
 #include "widgets/note_markdown.h"
 #include "widgets/share_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
-#include "screens/drawing_screen.h"
 #include "screens/note_dictation.h"
 #include "services/voice_recorder.h"
 #include "services/whisper.h"
-#include "screens/mermaid_builder_screen.h"
+#include "screens/navigator.h"
 #include "util/files.h"
 
 #include "util/log.h"
@@ -522,7 +519,7 @@ QString NoteEditorScreen::textToSave()
 void NoteEditorScreen::editDiagram(int position, const QString &source)
 {
     QPointer<NoteEditorScreen> self(this);
-    auto *builder = new MermaidBuilderScreen(source, [self, position](std::optional<QString> result) {
+    navigator::diagramBuilder(this, source, [self, position](std::optional<QString> result) {
         if (!result || !self || !self->wysiwyg_)
             return;
         static const QRegularExpression opening(QStringLiteral("^```mermaid\\s*\n"));
@@ -534,7 +531,6 @@ void NoteEditorScreen::editDiagram(int position, const QString &source)
             text.chop(1);
         self->wysiwyg_->replaceBlockAttributes(position, QStringLiteral("mermaid"), text);
     });
-    pushScreen(builder);
 }
 
 // The drawing's file is read and, once saved, rewritten through AppState: on workers, the
@@ -554,7 +550,7 @@ QCoro::Task<void> NoteEditorScreen::editDrawing(QString path)
     if (!self)
         co_return;
     AppState *state = &state_;
-    auto *screen = new DrawingScreen(svg, [self, state, path](std::optional<QString> result) {
+    navigator::drawing(this, svg, [self, state, path](std::optional<QString> result) {
         if (!result)
             return;
         auto save = [](QPointer<NoteEditorScreen> self, AppState *state, QString path, QByteArray bytes) -> QCoro::Task<void> {
@@ -576,7 +572,6 @@ QCoro::Task<void> NoteEditorScreen::editDrawing(QString path)
         };
         startDetached(save(self, state, path, result->toUtf8()), log::editor, "saveDrawing");
     });
-    pushScreen(screen);
 }
 
 void NoteEditorScreen::insertAtCursor(const QString &text)
@@ -969,23 +964,7 @@ void NoteEditorScreen::closeScreen()
         onClosed_();
         return;
     }
-    if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this) {
-        stack->pop();
-        return;
-    }
-    if (isWindow())
-        QWidget::close();
-}
-
-void NoteEditorScreen::pushScreen(QWidget *screen)
-{
-    if (NavigationStack *stack = NavigationStack::of(this)) {
-        stack->push(screen);
-    } else {
-        screen->setAttribute(Qt::WA_DeleteOnClose);
-        screen->resize(size());
-        screen->show();
-    }
+    navigator::close(this);
 }
 
 void NoteEditorScreen::refreshPreview()
@@ -1056,10 +1035,10 @@ void NoteEditorScreen::insertDrawing()
     if (!note_ || note_->locked)
         return;
     QPointer<NoteEditorScreen> self(this);
-    pushScreen(new DrawingScreen(std::nullopt, [self](std::optional<QString> svg) {
+    navigator::drawing(this, std::nullopt, [self](std::optional<QString> svg) {
         if (svg && self)
             startDetached(self->addDrawing(*svg), log::task, "addDrawing");
-    }));
+    });
 }
 
 QCoro::Task<void> NoteEditorScreen::addDrawing(QString svg)
@@ -1072,10 +1051,10 @@ void NoteEditorScreen::insertDiagram()
     if (!note_ || note_->locked)
         return;
     QPointer<NoteEditorScreen> self(this);
-    pushScreen(new MermaidBuilderScreen(std::nullopt, [self](std::optional<QString> block) {
+    navigator::diagramBuilder(this, std::nullopt, [self](std::optional<QString> block) {
         if (block && self)
             self->insertDiagramText(*block);
-    }));
+    });
 }
 
 void NoteEditorScreen::insertDiagramText(const QString &block)
@@ -1116,8 +1095,7 @@ void NoteEditorScreen::openVersions()
     // with, and itself a version.
     if (!note_ || !save())
         return;
-    VersionsScreen *screen = VersionsScreen::open(this, state_, note_->id);
-    connect(screen, &VersionsScreen::restored, this, [this](const Note &note) { takeRestored(note); });
+    navigator::versions(this, state_, note_->id, std::nullopt, [this](const Note &note) { takeRestored(note); });
 }
 
 void NoteEditorScreen::takeRestored(const Note &note)

@@ -26,7 +26,7 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
-#include "screens/note_editor_screen.h"
+#include "screens/navigator.h"
 #include "screens/notes_split_view.h"
 #include "state/app_state.h"
 #include "util/detached.h"
@@ -38,7 +38,6 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/move_dialog.h"
-#include "widgets/navigation_stack.h"
 #include "widgets/note_tile.h"
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
@@ -525,25 +524,16 @@ void NotesListScreen::onRowActivated(int row)
     }
 }
 
-void NotesListScreen::pushPage(QWidget *page, std::function<void()> onClosed)
+void NotesListScreen::openEditor(const QString &noteId)
 {
-    NavigationStack *stack = context_.split ? context_.split->rightPane() : NavigationStack::of(this);
-    if (onClosed) {
-        QPointer<NotesListScreen> self(this);
-        connect(page, &QObject::destroyed, this, [self, onClosed] {
-            if (self)
-                onClosed();
-        });
-    }
-    if (stack) {
-        stack->push(page);
-        return;
-    }
-    // Outside any navigation stack (a screen on its own): the page becomes a window.
-    page->setParent(window(), Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->resize(800, 700);
-    page->show();
+    // In the split view the editor opens in the right pane; the list reloads when it closes,
+    // since the note may have changed or left.
+    QWidget *page = navigator::noteEditor(this, state_, noteId, context_.split ? context_.split->rightPane() : nullptr);
+    QPointer<NotesListScreen> self(this);
+    connect(page, &QObject::destroyed, this, [self] {
+        if (self)
+            self->reload();
+    });
 }
 
 void NotesListScreen::openNote(const Note &note)
@@ -552,7 +542,7 @@ void NotesListScreen::openNote(const Note &note)
         context_.onOpenNote(note);
         return;
     }
-    pushPage(new NoteEditorScreen(state_, note.id, {}, {}), [this] { reload(); });
+    openEditor(note.id);
 }
 
 QCoro::Task<void> NotesListScreen::newNote()
@@ -576,7 +566,7 @@ QCoro::Task<void> NotesListScreen::newNote()
             context_.onOpenNote(*note);
         co_return;
     }
-    pushPage(new NoteEditorScreen(state_, note->id, {}, {}), [this] { reload(); });
+    openEditor(note->id);
 }
 
 void NotesListScreen::showError(const QString &text) { Snackbar::showMessage(this, text); }

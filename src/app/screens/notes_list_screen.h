@@ -112,7 +112,7 @@ private:
     void showError(const QString &text);
     QCoro::Task<std::optional<QString>> askName(QString initial);
     QCoro::Task<void> importFromMd();
-    void pushPage(QWidget *page, std::function<void()> onClosed = {});
+    void openEditor(const QString &noteId);
     QCoro::Task<Listing> defaultListing(QString query, std::optional<QString> folderId);
     std::vector<Folder> chainTo(const std::optional<QString> &folderId);
 

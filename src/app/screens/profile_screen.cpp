@@ -22,11 +22,7 @@
 #include <cmath>
 
 #include "l10n/app_localizations.h"
-#include "screens/licenses_screen.h"
-#include "screens/sync_screen.h"
-#include "screens/trash_screen.h"
-#include "screens/update_screen.h"
-#include "screens/yandex_auth_screen.h"
+#include "screens/navigator.h"
 #include "state/app_state.h"
 #include "theme/material_theme.h"
 #include "util/cloud_errors.h"
@@ -37,7 +33,6 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_await.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
 #include "widgets/snackbar.h"
 #include "widgets/top_bar.h"
 
@@ -293,28 +288,19 @@ void ProfileScreen::buildUi()
     // The sync and trash screens, the version and the licences.
     auto *syncScreenRow = addRow(new SettingRow(QStringLiteral("cloud_sync"), t.tabSync(), columnWidget), "syncScreenRow");
     syncScreenRow->setClickable(true);
-    connect(syncScreenRow, &SettingRow::clicked, this, [this] {
-        auto *page = new SyncScreen(state_);
-        connect(page, &SyncScreen::backRequested, page, [page] {
-            if (NavigationStack *stack = NavigationStack::of(page); stack && stack->top() == page)
-                stack->pop();
-            else if (page->isWindow())
-                page->close();
-        });
-        pushPage(page);
-    });
+    connect(syncScreenRow, &SettingRow::clicked, this, [this] { navigator::sync(this, state_); });
     auto *trashRow = addRow(new SettingRow(QStringLiteral("delete"), t.tabTrash(), columnWidget), "trashRow");
     trashRow->setClickable(true);
-    connect(trashRow, &SettingRow::clicked, this, [this] { pushPage(new TrashScreen(state_)); });
+    connect(trashRow, &SettingRow::clicked, this, [this] { navigator::trash(this, state_); });
     addDivider();
     versionRow_ = addRow(new SettingRow(QStringLiteral("info"), t.profileVersion(versionText_), columnWidget), "versionRow");
     auto *updateRow = addRow(new SettingRow(QStringLiteral("system_update"), t.profileCheckUpdates(), columnWidget),
                              "updateRow");
     updateRow->setClickable(true);
-    connect(updateRow, &SettingRow::clicked, this, [this] { pushPage(new UpdateScreen); });
+    connect(updateRow, &SettingRow::clicked, this, [this] { navigator::update(this); });
     auto *licensesRow = addRow(new SettingRow(QStringLiteral("gavel"), t.profileLicenses(), columnWidget), "licensesRow");
     licensesRow->setClickable(true);
-    connect(licensesRow, &SettingRow::clicked, this, [this] { pushPage(new LicensesScreen(versionText_)); });
+    connect(licensesRow, &SettingRow::clicked, this, [this] { navigator::licenses(this, versionText_); });
     column_->addStretch(1);
     applyTheme();
 }
@@ -391,18 +377,6 @@ void ProfileScreen::refresh()
 }
 
 void ProfileScreen::showStorage() { storageRow_->setTitle(storageText()); }
-
-void ProfileScreen::pushPage(QWidget *page)
-{
-    if (NavigationStack *stack = NavigationStack::of(this)) {
-        stack->push(page);
-        return;
-    }
-    page->setParent(window(), Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->resize(800, 700);
-    page->show();
-}
 
 QCoro::Task<void> ProfileScreen::syncNow()
 {
@@ -575,18 +549,7 @@ QCoro::Task<void> ProfileScreen::handleYandex()
 
 QCoro::Task<std::optional<QString>> ProfileScreen::signInToYandex()
 {
-    auto *screen = new YandexAuthScreen;
-    QPointer<YandexAuthScreen> page(screen);
-    pushPage(screen);
-    auto waiting = YandexAuthScreen::result(page);
-    std::optional<QString> token = co_await std::move(waiting);
-    if (page) {
-        if (NavigationStack *stack = NavigationStack::of(page); stack && stack->top() == page)
-            stack->pop();
-        else if (page->isWindow())
-            page->close();
-    }
-    co_return token;
+    co_return co_await navigator::yandexSignIn(this);
 }
 
 QCoro::Task<void> ProfileScreen::handleFolder()

@@ -96,7 +96,6 @@ private:
     // Shows the application state's values.
     void refresh();
     void showStorage();
-    void pushPage(QWidget *page);
     // After a connection: the merge question, then the merge of the local library into the
     // newly connected target.
     QCoro::Task<void> offerMerge();

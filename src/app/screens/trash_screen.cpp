@@ -24,7 +24,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
+#include "screens/navigator.h"
 #include "widgets/snackbar.h"
 
 namespace quillon {
@@ -91,12 +91,7 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 8, 0);
     back_ = iconButton(QString(), "backButton", bar);
-    connect(back_, &QToolButton::clicked, this, [this] {
-        if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this)
-            stack->pop();
-        else if (isWindow())
-            close();
-    });
+    connect(back_, &QToolButton::clicked, this, [this] { navigator::close(this); });
     barLayout->addWidget(back_);
     auto *title = new ElidedLabel(bar);
     title->setObjectName(QStringLiteral("topBarTitle"));

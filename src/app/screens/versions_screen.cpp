@@ -21,7 +21,6 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
-#include "screens/history_screen.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
@@ -229,27 +228,6 @@ void VersionsScreen::buildDiffPage()
     pages_->addWidget(diffPage_);
 }
 
-VersionsScreen *VersionsScreen::open(QWidget *from, AppState &state, const QString &noteId,
-                                     std::optional<int64_t> openTs)
-{
-    if (NavigationStack *stack = NavigationStack::of(from)) {
-        auto *screen = new VersionsScreen(state, noteId, openTs);
-        stack->push(screen);
-        return screen;
-    }
-    auto *dialog = new QDialog(from);
-    dialog->setObjectName(QStringLiteral("versionsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(AppL10n::of().versions());
-    dialog->resize(900, 640);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *screen = new VersionsScreen(state, noteId, openTs, dialog);
-    layout->addWidget(screen);
-    dialog->open();
-    return screen;
-}
-
 void VersionsScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -348,7 +326,7 @@ void VersionsScreen::showRows(size_t from)
         const NoteVersion &v = versions_[i];
         auto *item = new QListWidgetItem(versionTime(v.ts), list_);
         item->setData(IndexRole, int(i));
-        item->setData(LabelRole, HistoryScreen::actionLabel(v.action));
+        item->setData(LabelRole, AppL10n::of().historyAction(v.action));
         item->setData(SubtitleRole, subtitleOf(v));
         item->setToolTip(v.snippet.size() > 60 ? v.snippet : QString());
     }
@@ -415,7 +393,7 @@ QCoro::Task<bool> VersionsScreen::showVersion(int64_t ts)
         if (v.ts == ts)
             action = v.action;
     if (!action.isEmpty())
-        diffBar_->setTitle(versionTime(ts) + QStringLiteral(" — ") + HistoryScreen::actionLabel(action));
+        diffBar_->setTitle(versionTime(ts) + QStringLiteral(" — ") + AppL10n::of().historyAction(action));
 
     // The table walk is quadratic in lines: long notes are compared off the interface thread.
     auto comparing = QtConcurrent::run([current, version = *text] { return diffLines(current, version); });

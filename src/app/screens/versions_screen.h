@@ -39,11 +39,6 @@ public:
     VersionsScreen(AppState &state, QString noteId, std::optional<int64_t> openTs = std::nullopt,
                    QWidget *parent = nullptr);
 
-    // Shows the screen over `from`: pushed on the navigation stack that holds it, else in a
-    // window-modal dialog of its own. Answers the screen (to connect restored()).
-    static VersionsScreen *open(QWidget *from, AppState &state, const QString &noteId,
-                                std::optional<int64_t> openTs = std::nullopt);
-
     // The first page again (the list shows a ring until it is read on the library worker).
     QCoro::Task<void> reload();
     QCoro::Task<void> loadMore();
