@@ -1,8 +1,8 @@
-// The sync screen: records listed once and updated in place, the 300-record cap, and the
-// busy rule of the sync-now button.
+// The sync screen: records listed once and updated in place, the 300-record cap, each row's
+// status painted, and the busy rule of the sync-now button.
 #include <QCoro/QCoroTimer>
-#include <QLabel>
-#include <QListWidget>
+#include <QImage>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "screens/sync_screen.h"
 #include "support/temp_home.h"
+#include "theme/material_theme.h"
 #include "widgets/empty_state.h"
 #include "widgets/snackbar.h"
 #include "sync/local_folder_storage.h"
@@ -97,23 +98,49 @@ protected:
 TEST_F(SyncScreenTest, ARecordIsListedOnceAndChangesInPlace)
 {
     auto screen = open();
-    auto *list = screen->findChild<QListWidget *>(QStringLiteral("syncRecords"));
+    QListView *list = screen->list();
+    QAbstractItemModel *rows = list->model();
     EXPECT_TRUE(screen->findChild<EmptyState *>(QStringLiteral("syncNoTasks"))->isVisible());
     auto a = record(QStringLiteral("a.md")), b = record(QStringLiteral("b.md"), SyncOp::download);
     Q_EMIT sync.activity(a);
     Q_EMIT sync.activity(b);
-    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(screen->records().front(), b) << "newest first";
+
+    // The status a row shows is painted from the record as it is now: a running record turns
+    // an arc in the primary colour at the row's trailing end.
+    const auto statusPixels = [&](int row, const QColor &color) {
+        const QRect r = list->visualRect(rows->index(row, 0));
+        const QImage shot = list->viewport()->grab(QRect(r.right() - 48, r.top(), 48, r.height())).toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                n += std::abs(px.red() - color.red()) + std::abs(px.green() - color.green()) +
+                         std::abs(px.blue() - color.blue()) < 40;
+            }
+        return n;
+    };
+    const ColorScheme &scheme = MaterialTheme::scheme();
+    EXPECT_GT(statusPixels(0, scheme.primary), 5) << "running: the arc";
+
     a->status = SyncStatus::done;
     Q_EMIT sync.activity(a);
     b->status = SyncStatus::failed;
     Q_EMIT sync.activity(b);
-    ASSERT_EQ(list->count(), 2) << "a status change is not a new row";
+    ASSERT_EQ(rows->rowCount(), 2) << "a status change is not a new row";
     EXPECT_EQ(screen->records(), (std::vector<SyncActivityPtr>{b, a}));
-    EXPECT_NE(list->itemWidget(list->item(1))->findChild<QWidget *>(QStringLiteral("statusDone")), nullptr);
-    EXPECT_NE(list->itemWidget(list->item(0))->findChild<QWidget *>(QStringLiteral("statusFailed")), nullptr);
-    auto *subtitle = list->itemWidget(list->item(0))->findChild<QLabel *>(QStringLiteral("syncRecordSubtitle"));
-    EXPECT_TRUE(subtitle->text().startsWith(QStringLiteral("Download · Google Drive · ")));
+    EXPECT_EQ(rows->index(1, 0).data(SyncActivityModel::StatusRole).toInt(), int(SyncStatus::done));
+    EXPECT_EQ(rows->index(0, 0).data(SyncActivityModel::StatusRole).toInt(), int(SyncStatus::failed));
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("b.md"));
+    EXPECT_TRUE(rows->index(0, 0)
+                    .data(SyncActivityModel::SubtitleRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Download · Google Drive · ")));
+    EXPECT_EQ(statusPixels(0, scheme.primary), 0) << "a failed record no longer shows the running arc";
+    EXPECT_GT(statusPixels(1, scheme.primary), 5) << "done: the check in the primary colour";
+    EXPECT_GT(statusPixels(0, scheme.error), 5) << "failed: the mark in the error colour";
 }
 
 TEST_F(SyncScreenTest, The301stRecordPushesTheOldestOut)
@@ -127,7 +154,7 @@ TEST_F(SyncScreenTest, The301stRecordPushesTheOldestOut)
     ASSERT_EQ(screen->records().size(), size_t(300));
     EXPECT_EQ(screen->records().front(), all.back());
     EXPECT_EQ(screen->records().back(), all[1]);
-    EXPECT_EQ(screen->findChild<QListWidget *>()->count(), 300);
+    EXPECT_EQ(screen->list()->model()->rowCount(), 300);
 }
 
 TEST_F(SyncScreenTest, ButtonIsDisabledWhileItsSyncRunsAndPressingItThenDoesNothing)

@@ -27,11 +27,11 @@
 #include "util/time_format.h"
 #include "widgets/dialog_await.h"
 #include "widgets/dialog_frame.h"
-#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "widgets/top_bar.h"
 #include "util/log.h"
 
 namespace quillon {
@@ -204,23 +204,9 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(20, 0, 8, 0);
-    auto *title = new ElidedLabel(bar);
-    title->setObjectName(QStringLiteral("topBarTitle"));
-    title->setFullText(t.tabHistory());
-    barLayout->addWidget(title, 1);
-    calendar_ = new QToolButton(bar);
-    calendar_->setObjectName(QStringLiteral("calendarButton"));
-    calendar_->setProperty("variant", QStringLiteral("icon"));
-    calendar_->setAutoRaise(true);
-    calendar_->setIconSize(QSize(24, 24));
+    auto *bar = new TopBar(t.tabHistory(), this);
+    calendar_ = bar->addIconAction(QStringLiteral("calendar_month"), QString(), QStringLiteral("calendarButton"));
     connect(calendar_, &QToolButton::clicked, this, [this] { startDetached(pickDay(), log::task, "pickDay"); });
-    barLayout->addWidget(calendar_);
     layout->addWidget(bar);
 
     body_ = new QStackedWidget(this);
@@ -250,7 +236,6 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
     pull_->setOnRefresh([this] { return syncAndReload(); });
     body_->addWidget(pull_);
     layout->addWidget(body_, 1);
-    changeEvent(nullptr);
     reload();
 }
 
@@ -281,13 +266,10 @@ void HistoryScreen::openVersion(const HistoryEvent &event)
 
 void HistoryScreen::changeEvent(QEvent *event)
 {
-    if (event) {
-        QWidget::changeEvent(event);
-        if (event->type() != QEvent::PaletteChange)
-            return;
-    }
-    calendar_->setIcon(materialIcons::icon(QStringLiteral("calendar_month"), MaterialTheme::scheme().onSurfaceVariant));
-    list_->viewport()->update();
+    QWidget::changeEvent(event);
+    // The rows paint in the theme's colours: a new theme repaints them.
+    if (event->type() == QEvent::PaletteChange)
+        list_->viewport()->update();
 }
 
 QString HistoryScreen::dayHeader(int64_t ms, int64_t nowMs)

@@ -1,17 +1,18 @@
 #include "screens/sync_screen.h"
 
-#include <QDateTime>
-#include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
@@ -20,204 +21,96 @@
 #include "util/errors.h"
 #include "util/log.h"
 #include "widgets/empty_state.h"
+#include "widgets/material_icons.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/snackbar.h"
+#include "widgets/top_bar.h"
 
 namespace quillon {
 
 namespace {
 
-// Icons are drawn here so the screen looks the same on every desktop theme.
-QPainterPath cloudPath(const QRectF &r)
-{
-    QPainterPath p;
-    const qreal w = r.width(), h = r.height();
-    p.addEllipse(QRectF(r.left() + w * 0.05, r.top() + h * 0.40, w * 0.36, h * 0.36));
-    p.addEllipse(QRectF(r.left() + w * 0.25, r.top() + h * 0.18, w * 0.46, h * 0.46));
-    p.addEllipse(QRectF(r.left() + w * 0.55, r.top() + h * 0.36, w * 0.38, h * 0.38));
-    p.addRect(QRectF(r.left() + w * 0.23, r.top() + h * 0.52, w * 0.52, h * 0.24));
-    return p.simplified();
-}
+constexpr int kRowHeight = 60;
+constexpr int kOpIcon = 24;
+constexpr int kStatusIcon = 20;
 
-QPixmap drawIcon(int size, const std::function<void(QPainter &, const QRectF &)> &paint)
+QString opIcon(SyncOp op)
 {
-    const qreal dpr = 2.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p, QRectF(0, 0, size, size));
-    return pm;
-}
-
-QPixmap opIcon(SyncOp op, const QColor &color, int size)
-{
-    return drawIcon(size, [&](QPainter &p, const QRectF &r) {
-        const qreal s = r.width();
-        QPen pen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        auto arrow = [&](bool up) {
-            const qreal x = s * 0.5, top = s * 0.40, bottom = s * 0.92;
-            const qreal tip = up ? top : bottom, d = up ? s * 0.14 : -s * 0.14;
-            QPainterPath a;
-            a.moveTo(x, top);
-            a.lineTo(x, bottom);
-            a.moveTo(x - s * 0.14, tip + d);
-            a.lineTo(x, tip);
-            a.lineTo(x + s * 0.14, tip + d);
-            // A gap around the arrow where it crosses the cloud's outline.
-            p.save();
-            p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, s * 0.26, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(a);
-            p.restore();
-            p.drawPath(a);
-        };
-        switch (op) {
-        case SyncOp::upload:
-        case SyncOp::download:
-            p.setPen(QPen(color, s * 0.075, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(cloudPath(r.adjusted(0, -s * 0.12, 0, -s * 0.12)));
-            p.setPen(pen);
-            arrow(op == SyncOp::upload);
-            break;
-        case SyncOp::deleteRemote:
-            p.drawPath(cloudPath(r));
-            p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
-            break;
-        case SyncOp::deleteLocal:
-            p.drawLine(QPointF(s * 0.22, s * 0.25), QPointF(s * 0.78, s * 0.25));
-            p.drawLine(QPointF(s * 0.40, s * 0.15), QPointF(s * 0.60, s * 0.15));
-            p.drawRoundedRect(QRectF(s * 0.28, s * 0.30, s * 0.44, s * 0.55), s * 0.06, s * 0.06);
-            break;
-        case SyncOp::mkdir: {
-            QPainterPath f;
-            f.moveTo(s * 0.10, s * 0.25);
-            f.lineTo(s * 0.40, s * 0.25);
-            f.lineTo(s * 0.48, s * 0.33);
-            f.lineTo(s * 0.90, s * 0.33);
-            f.lineTo(s * 0.90, s * 0.80);
-            f.lineTo(s * 0.10, s * 0.80);
-            f.closeSubpath();
-            p.drawPath(f);
-            p.drawLine(QPointF(s * 0.50, s * 0.45), QPointF(s * 0.50, s * 0.70));
-            p.drawLine(QPointF(s * 0.38, s * 0.575), QPointF(s * 0.62, s * 0.575));
-            break;
-        }
-        case SyncOp::conflict:
-            p.drawLine(QPointF(s * 0.5, s * 0.88), QPointF(s * 0.5, s * 0.52));
-            p.drawLine(QPointF(s * 0.5, s * 0.52), QPointF(s * 0.22, s * 0.20));
-            p.drawLine(QPointF(s * 0.5, s * 0.52), QPointF(s * 0.78, s * 0.20));
-            p.drawLine(QPointF(s * 0.22, s * 0.20), QPointF(s * 0.22, s * 0.34));
-            p.drawLine(QPointF(s * 0.22, s * 0.20), QPointF(s * 0.36, s * 0.20));
-            break;
-        }
-    });
-}
-
-QPixmap statusIcon(bool ok, int size)
-{
-    return drawIcon(size, [&](QPainter &p, const QRectF &r) {
-        const qreal s = r.width();
-        p.setPen(Qt::NoPen);
-        const ColorScheme &scheme = MaterialTheme::scheme();
-        p.setBrush(ok ? scheme.primary : scheme.error);
-        p.drawEllipse(r);
-        QPen pen(ok ? scheme.onPrimary : scheme.onError, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        if (ok) {
-            p.drawPolyline(QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.73, s * 0.36)}));
-        } else {
-            p.drawLine(QPointF(s * 0.5, s * 0.25), QPointF(s * 0.5, s * 0.56));
-            p.drawPoint(QPointF(s * 0.5, s * 0.74));
-        }
-    });
-}
-
-QIcon syncIcon(const QColor &color)
-{
-    return QIcon(drawIcon(18, [&](QPainter &p, const QRectF &r) {
-        const qreal s = r.width();
-        QPen pen(color, s * 0.11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        const QRectF arc = r.adjusted(s * 0.18, s * 0.18, -s * 0.18, -s * 0.18);
-        p.drawArc(arc, 30 * 16, 150 * 16);
-        p.drawArc(arc, 210 * 16, 150 * 16);
-        p.drawLine(QPointF(s * 0.82, s * 0.22), QPointF(s * 0.80, s * 0.40));
-        p.drawLine(QPointF(s * 0.80, s * 0.40), QPointF(s * 0.62, s * 0.36));
-        p.drawLine(QPointF(s * 0.18, s * 0.78), QPointF(s * 0.20, s * 0.60));
-        p.drawLine(QPointF(s * 0.20, s * 0.60), QPointF(s * 0.38, s * 0.64));
-    }));
-}
-
-QString opLabel(SyncOp op)
-{
-    const AppL10n &t = AppL10n::of();
     switch (op) {
     case SyncOp::upload:
-        return t.opUpload();
+        return QStringLiteral("cloud_upload");
     case SyncOp::download:
-        return t.opDownload();
+        return QStringLiteral("cloud_download");
     case SyncOp::deleteRemote:
-        return t.opDeleteRemote();
+        return QStringLiteral("cloud_off");
     case SyncOp::deleteLocal:
-        return t.opDeleteLocal();
+        return QStringLiteral("delete");
     case SyncOp::mkdir:
-        return t.opMkdir();
+        return QStringLiteral("create_new_folder");
     case SyncOp::conflict:
-        return t.opConflict();
+        return QStringLiteral("call_split");
     }
     return {};
 }
 
-// A one-line label that cuts its text with an ellipsis at whatever width it gets.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+} // namespace
 
-protected:
-    void paintEvent(QPaintEvent *) override
+// One record: the operation's icon, the path over "operation · cloud · time", and the status
+// at the trailing side (a turning arc while it runs, a check when done, an error mark).
+class SyncActivityDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int angle = 0; // of the running rows' arc, in degrees
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, kRowHeight}; }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        p.setFont(font());
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight,
-                                            contentsRect().width()));
+        const ColorScheme &c = MaterialTheme::scheme();
+        const QRect r = option.rect;
+        const auto place = [&](const QRect &rect) { return QStyle::visualRect(option.direction, r, rect); };
+        const Qt::Alignment leading = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const int mid = r.top() + r.height() / 2;
+        materialIcons::paint(*p, opIcon(SyncOp(index.data(SyncActivityModel::OpRole).toInt())),
+                             place(QRect(r.left() + 16, mid - kOpIcon / 2, kOpIcon, kOpIcon)), c.onSurfaceVariant);
+
+        const QRect status = place(QRect(r.right() - 16 - kStatusIcon, mid - kStatusIcon / 2, kStatusIcon, kStatusIcon));
+        switch (SyncStatus(index.data(SyncActivityModel::StatusRole).toInt())) {
+        case SyncStatus::running: {
+            QPen pen(c.primary, 2.5);
+            pen.setCapStyle(Qt::RoundCap);
+            p->setPen(pen);
+            p->drawArc(QRectF(status).adjusted(2, 2, -2, -2), -angle * 16, 270 * 16);
+            break;
+        }
+        case SyncStatus::done:
+            materialIcons::paint(*p, QStringLiteral("check_circle"), status, c.primary);
+            break;
+        case SyncStatus::failed:
+            materialIcons::paint(*p, QStringLiteral("error"), status, c.error);
+            break;
+        }
+
+        const int left = r.left() + 16 + kOpIcon + 16;
+        const int width = std::max(0, r.right() - 16 - kStatusIcon - 16 - left);
+        QFont small = option.font;
+        small.setPixelSize(12);
+        const QFontMetrics fm(option.font), sm(small);
+        const int top = mid - (fm.height() + sm.height()) / 2;
+        const Qt::TextElideMode elide = option.direction == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight;
+        p->setFont(option.font);
+        p->setPen(c.onSurface);
+        p->drawText(place(QRect(left, top, width, fm.height())), leading,
+                    fm.elidedText(index.data().toString(), elide, width));
+        p->setFont(small);
+        p->setPen(c.onSurfaceVariant);
+        p->drawText(place(QRect(left, top + fm.height(), width, sm.height())), leading,
+                    sm.elidedText(index.data(SyncActivityModel::SubtitleRole).toString(), Qt::ElideRight, width));
+        p->restore();
     }
 };
-
-QIcon backIcon(const QColor &color, bool rightToLeft)
-{
-    return QIcon(drawIcon(24, [&](QPainter &p, const QRectF &r) {
-        const qreal s = r.width();
-        if (rightToLeft) {
-            p.translate(s, 0);
-            p.scale(-1, 1);
-        }
-        p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(QPointF(s * 0.22, s * 0.5), QPointF(s * 0.80, s * 0.5));
-        p.drawPolyline(QPolygonF({QPointF(s * 0.46, s * 0.26), QPointF(s * 0.22, s * 0.5), QPointF(s * 0.46, s * 0.74)}));
-    }));
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, parent->palette().color(QPalette::Mid));
-    line->setPalette(p);
-    return line;
-}
-
-} // namespace
 
 SyncScreen::SyncScreen(AppState &state, QWidget *parent)
     : SyncScreen(state.syncRunning(), [&state] { return state.manualSync(); }, parent)
@@ -226,42 +119,22 @@ SyncScreen::SyncScreen(AppState &state, QWidget *parent)
 }
 
 SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> manualSync, QWidget *parent)
-    : QWidget(parent), manualSync_(std::move(manualSync)), busy_(runningAtStart),
-      alive_(std::make_shared<bool>(true))
+    : QWidget(parent), manualSync_(std::move(manualSync)), busy_(runningAtStart)
 {
     const AppL10n &t = AppL10n::of();
     setObjectName(QStringLiteral("syncScreen"));
 
-    // App bar: back arrow and title.
-    auto *back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("syncBack"));
-    back->setIcon(backIcon(palette().color(QPalette::WindowText), layoutDirection() == Qt::RightToLeft));
-    back->setIconSize(QSize(24, 24));
-    back->setAutoRaise(true);
-    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    connect(back, &QToolButton::clicked, this, &SyncScreen::backRequested);
-    auto *title = new QLabel(t.tabSync(), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(22);
-    title->setFont(titleFont);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(4, 4, 16, 4);
-    bar->addWidget(back);
-    bar->addWidget(title, 1);
+    auto *bar = new TopBar(t.tabSync(), this);
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, &SyncScreen::backRequested);
 
     // The sync-now button, full width, with a spinner in place of its icon while busy.
     syncButton_ = new QPushButton(t.syncNow(), this);
     syncButton_->setObjectName(QStringLiteral("syncNowButton"));
+    syncButton_->setProperty("variant", QStringLiteral("filled"));
     syncButton_->setMinimumHeight(40);
     syncButton_->setCursor(Qt::PointingHandCursor);
-    const QColor onPrimary = palette().color(QPalette::HighlightedText);
-    QPalette filled = syncButton_->palette();
-    filled.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-    filled.setColor(QPalette::ButtonText, onPrimary);
-    syncButton_->setPalette(filled);
-    syncButton_->setAutoFillBackground(true);
-    syncButton_->setIcon(syncIcon(onPrimary));
-    buttonSpinner_ = new ProgressSpinner(18, onPrimary, syncButton_);
+    buttonSpinner_ = new ProgressSpinner(18, MaterialTheme::scheme().onPrimary, syncButton_);
     buttonSpinner_->hide();
     connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(syncNow(), log::sync, "sync now"); });
     syncButton_->installEventFilter(this);
@@ -269,9 +142,14 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     buttonRow->setContentsMargins(16, 8, 16, 12);
     buttonRow->addWidget(syncButton_);
 
-    // The records, or the empty text.
-    list_ = new QListWidget(this);
+    // The records, or the empty state.
+    model_ = new SyncActivityModel(this);
+    delegate_ = new SyncActivityDelegate(this);
+    list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("syncRecords"));
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -283,19 +161,28 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     body_->addWidget(empty_);
     body_->addWidget(list_);
 
+    spin_ = new QTimer(this);
+    spin_->setInterval(33);
+    connect(spin_, &QTimer::timeout, this, [this] {
+        if (!model_->anyRunning()) {
+            spin_->stop();
+            return;
+        }
+        delegate_->angle = (delegate_->angle + 12) % 360;
+        list_->viewport()->update();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
     layout->addLayout(buttonRow);
-    layout->addWidget(divider(this));
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
     layout->addWidget(body_, 1);
 
+    tint();
     updateBusy();
 }
-
-SyncScreen::~SyncScreen() { *alive_ = false; }
 
 bool SyncScreen::eventFilter(QObject *watched, QEvent *event)
 {
@@ -305,90 +192,28 @@ bool SyncScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString SyncScreen::cloudName(const QString &id)
+void SyncScreen::changeEvent(QEvent *event)
 {
-    if (id == QLatin1String("google-drive"))
-        return AppL10n::of().cloudGoogle();
-    if (id == QLatin1String("yandex-disk"))
-        return AppL10n::of().cloudYandex();
-    if (id == QLatin1String("local-folder"))
-        return AppL10n::of().cloudFolder();
-    return id;
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tint();
 }
 
-QWidget *SyncScreen::makeRow(const SyncActivity &r) const
+void SyncScreen::tint()
 {
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("syncRecord"));
-    const QColor text = palette().color(QPalette::WindowText);
-    auto *icon = new QLabel(row);
-    icon->setPixmap(opIcon(r.op, text, 22));
-    icon->setFixedSize(22, 22);
-
-    auto *path = new ElidedLabel(r.path, row);
-    path->setObjectName(QStringLiteral("syncRecordPath"));
-    path->setToolTip(r.path);
-    const QString when = QDateTime::fromMSecsSinceEpoch(r.at, Qt::LocalTime).toString(QStringLiteral("HH:mm:ss"));
-    auto *subtitle = new QLabel(opLabel(r.op) + QStringLiteral(" · ") + cloudName(r.cloudId) + QStringLiteral(" · ") + when, row);
-    subtitle->setObjectName(QStringLiteral("syncRecordSubtitle"));
-    QFont small = subtitle->font();
-    small.setPixelSize(12);
-    subtitle->setFont(small);
-    QPalette muted = subtitle->palette();
-    muted.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    subtitle->setPalette(muted);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(path);
-    texts->addWidget(subtitle);
-
-    QWidget *trailing = nullptr;
-    if (r.status == SyncStatus::running) {
-        trailing = new ProgressSpinner(16, palette().color(QPalette::Highlight), row);
-    } else {
-        auto *mark = new QLabel(row);
-        mark->setPixmap(statusIcon(r.status == SyncStatus::done, 18));
-        mark->setFixedSize(18, 18);
-        trailing = mark;
-    }
-    trailing->setObjectName(r.status == SyncStatus::running ? QStringLiteral("statusRunning")
-                            : r.status == SyncStatus::done  ? QStringLiteral("statusDone")
-                                                            : QStringLiteral("statusFailed"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 6, 16, 6);
-    layout->setSpacing(16);
-    layout->addWidget(icon);
-    layout->addLayout(texts, 1);
-    layout->addWidget(trailing);
-    return row;
+    const ColorScheme &c = MaterialTheme::scheme();
+    buttonSpinner_->setColor(c.onPrimary);
+    if (!busy_)
+        syncButton_->setIcon(materialIcons::icon(QStringLiteral("sync"), c.onPrimary, 18));
+    list_->viewport()->update();
 }
 
 void SyncScreen::addActivity(const SyncActivityPtr &record)
 {
-    const auto it = std::find(records_.begin(), records_.end(), record);
-    if (it != records_.end()) {
-        // A status change of a record already listed: redrawn in its place.
-        const int row = int(it - records_.begin());
-        QListWidgetItem *item = list_->item(row);
-        QWidget *old = list_->itemWidget(item);
-        QWidget *fresh = makeRow(*record);
-        list_->setItemWidget(item, fresh);
-        item->setSizeHint(QSize(0, fresh->sizeHint().height()));
-        if (old)
-            old->deleteLater();
-        return;
-    }
-    records_.insert(records_.begin(), record);
-    auto *item = new QListWidgetItem;
-    QWidget *row = makeRow(*record);
-    item->setSizeHint(QSize(0, row->sizeHint().height()));
-    list_->insertItem(0, item);
-    list_->setItemWidget(item, row);
-    if (int(records_.size()) > kMaxRecords) {
-        records_.pop_back();
-        delete list_->takeItem(list_->count() - 1);
-    }
+    model_->add(record);
     body_->setCurrentWidget(list_);
+    if (record->status == SyncStatus::running && !spin_->isActive())
+        spin_->start();
 }
 
 QCoro::Task<void> SyncScreen::syncNow()
@@ -397,14 +222,14 @@ QCoro::Task<void> SyncScreen::syncNow()
         co_return;
     busy_ = true;
     updateBusy();
-    const std::shared_ptr<bool> alive = alive_;
+    QPointer<SyncScreen> self(this);
     QString error;
     try {
         co_await manualSync_();
     } catch (...) {
         error = currentExceptionText();
     }
-    if (!*alive)
+    if (!self)
         co_return;
     if (!error.isEmpty()) {
         Q_EMIT message(error);
@@ -425,7 +250,7 @@ void SyncScreen::updateBusy()
         buttonSpinner_->show();
     } else {
         buttonSpinner_->hide();
-        syncButton_->setIcon(syncIcon(palette().color(QPalette::HighlightedText)));
+        syncButton_->setIcon(materialIcons::icon(QStringLiteral("sync"), MaterialTheme::scheme().onPrimary, 18));
     }
 }
 

@@ -3,7 +3,6 @@
 // that starts a sync. Records come newest first, at most 300; a record whose status changes
 // is updated in its place. The button is disabled while a sync is known to run: one that ran
 // when the screen opened (for the whole visit) or one the button started.
-#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -12,22 +11,24 @@
 #include <vector>
 
 #include "sync/sync_activity.h"
+#include "widgets/sync_activity_model.h"
 
-class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace quillon {
 
 class AppState;
 class EmptyState;
 class ProgressSpinner;
+class SyncActivityDelegate;
 
 class SyncScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxRecords = 300;
+    static constexpr int kMaxRecords = SyncActivityModel::kMaxRecords;
 
     // The engine's records arrive through addActivity. runningAtStart: a sync pass is under
     // way as the screen opens. manualSync: the application state's manual sync; its error is
@@ -35,15 +36,14 @@ public:
     SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> manualSync, QWidget *parent = nullptr);
     // Over the application state: its running pass, its records and its manual sync.
     explicit SyncScreen(AppState &state, QWidget *parent = nullptr);
-    ~SyncScreen() override;
 
-    const std::vector<SyncActivityPtr> &records() const { return records_; }
+    const std::vector<SyncActivityPtr> &records() const { return model_->records(); }
+    const SyncActivityModel *model() const { return model_; }
+    QListView *list() const { return list_; }
     bool busy() const { return busy_; }
     QPushButton *syncButton() const { return syncButton_; }
 
-    // "google-drive" → Google Drive; "yandex-disk" → Yandex Disk; "local-folder" → the folder on
-    // this computer, in words; another id → the id.
-    static QString cloudName(const QString &id);
+    static QString cloudName(const QString &id) { return SyncActivityModel::cloudName(id); }
 
     // One record of the engine, new or updated in place.
     void addActivity(const SyncActivityPtr &record);
@@ -56,21 +56,24 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<void> syncNow();
     void updateBusy();
-    QWidget *makeRow(const SyncActivity &record) const;
+    void tint();
 
     std::function<QCoro::Task<void>()> manualSync_;
-    std::vector<SyncActivityPtr> records_;
     bool busy_ = false;
+    SyncActivityModel *model_ = nullptr;
+    SyncActivityDelegate *delegate_ = nullptr;
     QPushButton *syncButton_ = nullptr;
     ProgressSpinner *buttonSpinner_ = nullptr;
     QStackedWidget *body_ = nullptr;
-    QListWidget *list_ = nullptr;
+    QListView *list_ = nullptr;
     EmptyState *empty_ = nullptr;
-    std::shared_ptr<bool> alive_;
+    // Turns the running rows' spinners while any record runs.
+    QTimer *spin_ = nullptr;
 };
 
 } // namespace quillon

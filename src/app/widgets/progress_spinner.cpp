@@ -28,6 +28,12 @@ void ProgressSpinner::paintEvent(QPaintEvent *)
     p.drawArc(r, -angle_ * 16, 270 * 16);
 }
 
+void ProgressSpinner::setColor(const QColor &color)
+{
+    color_ = color;
+    update();
+}
+
 void ProgressSpinner::showEvent(QShowEvent *) { timer_->start(); }
 void ProgressSpinner::hideEvent(QHideEvent *) { timer_->stop(); }
 

@@ -12,6 +12,7 @@ class ProgressSpinner : public QWidget {
 public:
     ProgressSpinner(int size, QColor color, QWidget *parent = nullptr);
     QSize sizeHint() const override { return QSize(size_, size_); }
+    void setColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *) override;

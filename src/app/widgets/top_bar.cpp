@@ -1,12 +1,20 @@
 #include "widgets/top_bar.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QToolButton>
 
+#include "theme/material_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/material_icons.h"
 
 namespace quillon {
+
+namespace {
+// The Material icon an icon button of the bar draws, kept so the theme can tint it again.
+constexpr char kIconProperty[] = "topBarIcon";
+} // namespace
 
 TopBar::TopBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
@@ -29,10 +37,62 @@ QString TopBar::title() const { return title_->fullText(); }
 
 void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 
+void TopBar::addLeading(QWidget *widget)
+{
+    layout_->insertWidget(layout_->indexOf(title_), widget);
+    // An icon button before the title sits closer to the edge, as Material places it.
+    layout_->setContentsMargins(8, 0, 16, 0);
+    layout_->insertSpacing(layout_->indexOf(title_), 8);
+}
+
 void TopBar::insertLeading(QWidget *navigation)
 {
     layout_->insertWidget(0, navigation);
     layout_->setContentsMargins(8, 0, 16, 0);
+}
+
+QToolButton *TopBar::addNavigation(const QString &tooltip, const QString &icon)
+{
+    QToolButton *button = makeIconButton(icon, tooltip, QStringLiteral("backButton"));
+    button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    connect(button, &QToolButton::clicked, this, &TopBar::navigationClicked);
+    addLeading(button);
+    return button;
+}
+
+QToolButton *TopBar::addIconAction(const QString &icon, const QString &tooltip, const QString &objectName)
+{
+    QToolButton *button = makeIconButton(icon, tooltip, objectName);
+    addTrailing(button);
+    return button;
+}
+
+QToolButton *TopBar::makeIconButton(const QString &icon, const QString &tooltip, const QString &objectName)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("icon"));
+    button->setProperty(kIconProperty, icon);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip);
+    button->setIcon(materialIcons::icon(icon, MaterialTheme::scheme().onSurfaceVariant));
+    return button;
+}
+
+void TopBar::tintIcons()
+{
+    const QColor color = MaterialTheme::scheme().onSurfaceVariant;
+    for (QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (const QString icon = button->property(kIconProperty).toString(); !icon.isEmpty())
+            button->setIcon(materialIcons::icon(icon, color));
+}
+
+void TopBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintIcons();
 }
 
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
