@@ -36,6 +36,8 @@
 #include "widgets/breadcrumbs.h"
 #include "util/files.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/history_list_model.h"
 #include "widgets/conflict_dialog.h"
 #include "l10n/app_localizations.h"
 #include "widgets/markdown_source_edit.h"
@@ -728,6 +730,22 @@ TEST_F(NotesScreensTest, OpeningANoteFromTheHistoryRevealsItsFolderInTheList)
     EXPECT_EQ(editor->note()->id, note.id);
 }
 
+TEST_F(NotesScreensTest, AnEmptyHistoryShowsItsEmptyStateInsideTheList)
+{
+    // The empty state is a row of the list, so pulling the list down still merges the history
+    // of the cloud into an empty one.
+    auto *history = new HistoryScreen(state, {});
+    stack->push(history);
+    ASSERT_FALSE(history->isLoading());
+    ASSERT_TRUE(history->events().empty());
+    auto *empty = history->list()->findChild<EmptyState *>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("No history yet"));
+    EXPECT_EQ(empty->icon(), QStringLiteral("history"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 1000));
+    EXPECT_TRUE(history->list()->isVisible());
+}
+
 TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
 {
     int64_t t = QDateTime::currentMSecsSinceEpoch() - 60 * 1000;
@@ -745,8 +763,9 @@ TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
     ASSERT_FALSE(history->isLoading());
     EXPECT_EQ(history->events().size(), 50u);
     EXPECT_TRUE(history->hasMore());
-    auto *list = history->list();
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Today"));
+    QListView *list = history->list();
+    QAbstractItemModel *rows = list->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Today"));
     for (int i = 0; i < 6 && history->hasMore(); ++i) {
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QTest::qWait(20);
@@ -754,9 +773,17 @@ TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
     EXPECT_EQ(history->events().size(), 120u);
     EXPECT_FALSE(history->hasMore());
     QStringList headers;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->flags() == Qt::NoItemFlags && list->item(i)->data(Qt::UserRole + 2).isNull())
-            headers << list->item(i)->text();
+    int eventRows = 0;
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex row = rows->index(i, 0);
+        const auto kind = HistoryListModel::Kind(row.data(HistoryListModel::KindRole).toInt());
+        if (kind == HistoryListModel::Kind::Header)
+            headers << row.data().toString();
+        eventRows += kind == HistoryListModel::Kind::Event;
+    }
+    EXPECT_EQ(eventRows, 120) << "each event once, no \"more\" row after the last page";
+    EXPECT_EQ(HistoryListModel::Kind(rows->index(rows->rowCount() - 1, 0).data(HistoryListModel::KindRole).toInt()),
+              HistoryListModel::Kind::Event);
     EXPECT_EQ(headers.front(), QStringLiteral("Today"));
     EXPECT_EQ(headers.removeDuplicates(), 0) << "each day once";
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,6 +27,7 @@
 #include "theme/material_theme.h"
 #include "util/errors.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/history_list_model.h"
 #include "widgets/line_diff_view.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/navigation_stack.h"
@@ -237,22 +239,26 @@ TEST_F(VersionsScreenTest, AHistoryEventThatStoredATextOpensThatVersion)
 {
     auto *history = new HistoryScreen(state, {});
     stack->push(history);
-    QListWidget *list = history->list();
+    QListView *list = history->list();
+    QAbstractItemModel *rows = list->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading(); }, 2000));
     // Rows: a day header, then the events newest first: edit, edit, create.
     int createRow = -1;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->data(Qt::UserRole + 1).toInt() != 1) // event rows only
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex row = rows->index(i, 0);
+        if (HistoryListModel::Kind(row.data(HistoryListModel::KindRole).toInt()) != HistoryListModel::Kind::Event)
             continue;
-        const int index = list->item(i)->data(Qt::UserRole + 2).toInt();
+        const int index = row.data(HistoryListModel::IndexRole).toInt();
         if (history->events()[size_t(index)].action == QStringLiteral("create"))
             createRow = i;
     }
     ASSERT_GE(createRow, 0);
-    const HistoryEvent created = history->events()[size_t(list->item(createRow)->data(Qt::UserRole + 2).toInt())];
+    const QModelIndex createIndex = rows->index(createRow, 0);
+    EXPECT_TRUE(createIndex.data(HistoryListModel::VersionRole).toBool());
+    const HistoryEvent created = history->events()[size_t(createIndex.data(HistoryListModel::IndexRole).toInt())];
 
     // A click on the row's trailing version button opens the versions at that text.
-    const QRect r = list->visualItemRect(list->item(createRow));
+    const QRect r = list->visualRect(createIndex);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 20, r.center().y()));
     VersionsScreen *screen = topVersions();
     ASSERT_NE(screen, nullptr);

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -27,6 +27,8 @@
 #include "util/time_format.h"
 #include "widgets/dialog_await.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/empty_state.h"
+#include "widgets/history_list_model.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
@@ -37,46 +39,55 @@
 namespace quillon {
 
 namespace {
-enum RowKind { HeaderRow, EventRow, EmptyRow, MoreRow };
-enum Roles { KindRole = Qt::UserRole + 1, IndexRole, TimeRole, LabelRole, SubtitleRole, VersionRole };
+using Kind = HistoryListModel::Kind;
+constexpr int KindRole = HistoryListModel::KindRole;
+constexpr int IndexRole = HistoryListModel::IndexRole;
+constexpr int TimeRole = HistoryListModel::TimeRole;
+constexpr int LabelRole = HistoryListModel::LabelRole;
+constexpr int SubtitleRole = HistoryListModel::SubtitleRole;
+constexpr int VersionRole = HistoryListModel::VersionRole;
 
 constexpr int kTimeColumn = 44;
 // The trailing button of a row whose event stored the note's text: it opens that version.
 constexpr int kVersionButton = 48;
 
-QString subtitleOf(const HistoryEvent &e)
-{
-    QStringList parts;
-    if (!e.folderPath.isEmpty())
-        parts << e.folderPath;
-    if (!e.snippet.isEmpty())
-        parts << e.snippet;
-    return parts.join(QStringLiteral(" · "));
-}
+Kind kindOf(const QModelIndex &index) { return Kind(index.data(KindRole).toInt()); }
 
-// Paints day headers and event rows.
+// Paints day headers and event rows; the "more" and "empty" rows hold widgets of their own.
 class HistoryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        switch (kindOf(index)) {
+        case Kind::Header:
+        case Kind::More:
+            return {0, 44};
+        case Kind::Empty:
+            return {0, 300};
+        case Kind::Event:
+            break;
+        }
+        const QFontMetrics sm(option.font);
+        return {0, index.data(SubtitleRole).toString().isEmpty() ? 48 : 48 + 2 * sm.lineSpacing()};
+    }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const ColorScheme &c = MaterialTheme::scheme();
         const QRect r = option.rect;
-        const int kind = index.data(KindRole).toInt();
+        const Kind kind = kindOf(index);
         p->save();
         p->setRenderHint(QPainter::TextAntialiasing);
-        if (kind == HeaderRow) {
+        if (kind == Kind::Header) {
             QFont f = option.font;
             f.setPointSizeF(f.pointSizeF() * 1.15);
             f.setWeight(QFont::DemiBold);
             p->setFont(f);
             p->setPen(c.onSurface);
             p->drawText(r.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-        } else if (kind == EmptyRow) {
-            p->setPen(c.onSurfaceVariant);
-            p->drawText(r, Qt::AlignCenter | Qt::TextWordWrap, index.data().toString());
-        } else if (kind == EventRow) {
+        } else if (kind == Kind::Event) {
             const bool tappable = index.flags() & Qt::ItemIsEnabled;
             if (tappable && option.state & QStyle::State_MouseOver)
                 p->fillRect(r, withOpacity(c.onSurface, 0.06));
@@ -214,18 +225,20 @@ HistoryScreen::HistoryScreen(AppState &state, std::function<void(const Note &)> 
     auto *loadingLayout = new QVBoxLayout(loadingPage);
     loadingLayout->addWidget(new ProgressRing(40, 4, loadingPage), 0, Qt::AlignCenter);
     body_->addWidget(loadingPage);
-    list_ = new QListWidget;
+    model_ = new HistoryListModel(this);
+    list_ = new QListView;
     list_->setObjectName(QStringLiteral("historyList"));
+    list_->setModel(model_);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setItemDelegate(new HistoryDelegate(list_));
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (item->data(KindRole).toInt() != EventRow || !(item->flags() & Qt::ItemIsEnabled))
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (kindOf(index) != Kind::Event || !(index.flags() & Qt::ItemIsEnabled))
             return;
-        const int i = item->data(IndexRole).toInt();
+        const int i = index.data(IndexRole).toInt();
         if (i >= 0 && i < int(events_.size()))
             openNote(events_[size_t(i)]);
     });
@@ -272,17 +285,7 @@ void HistoryScreen::changeEvent(QEvent *event)
         list_->viewport()->update();
 }
 
-QString HistoryScreen::dayHeader(int64_t ms, int64_t nowMs)
-{
-    const AppL10n &t = AppL10n::of();
-    const QDate day = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
-    if (day == today)
-        return t.historyToday();
-    if (day == today.addDays(-1))
-        return t.historyYesterday();
-    return timefmt::dayMonthYear(ms);
-}
+QString HistoryScreen::dayHeader(int64_t ms, int64_t nowMs) { return HistoryListModel::dayHeader(ms, nowMs); }
 
 void HistoryScreen::reload(std::optional<int64_t> anchor)
 {
@@ -334,46 +337,22 @@ void HistoryScreen::maybeLoadMore()
 
 void HistoryScreen::showEvents(bool append, size_t from)
 {
-    if (!append)
-        list_->clear();
-    if (moreItem_) {
-        delete list_->takeItem(list_->row(moreItem_));
-        moreItem_ = nullptr;
-    }
-    if (events_.empty()) {
-        auto *item = new QListWidgetItem(AppL10n::of().historyEmpty(), list_);
-        item->setData(KindRole, EmptyRow);
-        item->setFlags(Qt::NoItemFlags);
-        item->setSizeHint(QSize(0, 300));
+    model_->show(events_, append ? from : 0, hasMore_, QDateTime::currentMSecsSinceEpoch(),
+                 [this](const HistoryEvent &e) { return hasVersion(e); });
+    // The last row may stand for what is not listed: a ring while older pages load, or the
+    // empty state. Either way the list stays, so pulling it down still merges with the cloud.
+    const int last = model_->rowCount() - 1;
+    if (last < 0)
         return;
+    const QModelIndex index = model_->index(last);
+    if (model_->kindAt(last) == Kind::More) {
+        auto *holder = new QWidget;
+        auto *l = new QHBoxLayout(holder);
+        l->addWidget(new ProgressRing(20, 2, holder), 0, Qt::AlignCenter);
+        list_->setIndexWidget(index, holder);
+    } else if (model_->kindAt(last) == Kind::Empty) {
+        list_->setIndexWidget(index, new EmptyState(QStringLiteral("history"), index.data().toString()));
     }
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const QFontMetrics sm(list_->font());
-    for (size_t i = from; i < events_.size(); ++i) {
-        const HistoryEvent &e = events_[i];
-        const QDate day = QDateTime::fromMSecsSinceEpoch(e.ts, Qt::LocalTime).date();
-        const bool newDay = i == 0 || QDateTime::fromMSecsSinceEpoch(events_[i - 1].ts, Qt::LocalTime).date() != day;
-        if (newDay) {
-            auto *header = new QListWidgetItem(dayHeader(e.ts, now), list_);
-            header->setData(KindRole, HeaderRow);
-            header->setFlags(Qt::NoItemFlags);
-            header->setSizeHint(QSize(0, 44));
-        }
-        auto *item = new QListWidgetItem(e.title.isEmpty() ? QStringLiteral("—") : e.title, list_);
-        item->setData(KindRole, EventRow);
-        item->setData(IndexRole, int(i));
-        item->setData(TimeRole, timefmt::clock(e.ts));
-        item->setData(LabelRole, AppL10n::of().historyAction(e.action));
-        const QString subtitle = subtitleOf(e);
-        item->setData(SubtitleRole, subtitle);
-        item->setToolTip(subtitle.size() > 60 ? subtitle : QString());
-        if (e.isFolderEvent())
-            item->setFlags(Qt::NoItemFlags); // folder events open nothing
-        else if (e.noteId && hasVersion(e))
-            item->setData(VersionRole, true);
-        item->setSizeHint(QSize(0, subtitle.isEmpty() ? 48 : 48 + 2 * sm.lineSpacing()));
-    }
-    updateMoreIndicator();
 }
 
 bool HistoryScreen::hasVersion(const HistoryEvent &e) const
@@ -392,20 +371,6 @@ bool HistoryScreen::hasVersion(const HistoryEvent &e) const
     } catch (...) {
         return false;
     }
-}
-
-void HistoryScreen::updateMoreIndicator()
-{
-    if (!hasMore_)
-        return;
-    moreItem_ = new QListWidgetItem(list_);
-    moreItem_->setData(KindRole, MoreRow);
-    moreItem_->setFlags(Qt::NoItemFlags);
-    moreItem_->setSizeHint(QSize(0, 44));
-    auto *holder = new QWidget;
-    auto *l = new QHBoxLayout(holder);
-    l->addWidget(new ProgressRing(20, 2, holder), 0, Qt::AlignCenter);
-    list_->setItemWidget(moreItem_, holder);
 }
 
 QCoro::Task<void> HistoryScreen::syncAndReload()

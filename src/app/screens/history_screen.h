@@ -15,14 +15,14 @@
 #include "data/history_event.h"
 #include "data/models.h"
 
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QStackedWidget;
 class QToolButton;
 
 namespace quillon {
 
 class AppState;
+class HistoryListModel;
 class ProgressRing;
 class PullToRefresh;
 
@@ -46,7 +46,7 @@ public:
     const std::vector<HistoryEvent> &events() const { return events_; }
     bool isLoading() const { return loading_; }
     bool hasMore() const { return hasMore_; }
-    QListWidget *list() const { return list_; }
+    QListView *list() const { return list_; }
     QToolButton *calendarButton() const { return calendar_; }
 
     // "Today", "Yesterday" or dd.MM.yyyy for the local day of ms, seen from now.
@@ -59,7 +59,6 @@ protected:
 private:
     void showEvents(bool append, size_t from);
     void maybeLoadMore();
-    void updateMoreIndicator();
     bool hasVersion(const HistoryEvent &e) const;
 
     AppState &state_;
@@ -70,9 +69,9 @@ private:
     bool hasMore_ = true;
     QToolButton *calendar_;
     QStackedWidget *body_;
-    QListWidget *list_;
+    HistoryListModel *model_;
+    QListView *list_;
     PullToRefresh *pull_;
-    QListWidgetItem *moreItem_ = nullptr;
 };
 
 } // namespace quillon
