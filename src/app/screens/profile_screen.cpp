@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
@@ -627,13 +626,7 @@ QCoro::Task<std::optional<QString>> ProfileScreen::chooseFolderWithDialog()
 
 QCoro::Task<bool> ProfileScreen::askMergeWithDialog()
 {
-    auto *box = new QMessageBox(QMessageBox::Question, QString(), AppL10n::of().mergeLocalLibraryPrompt(),
-                                QMessageBox::Cancel | QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setDefaultButton(QMessageBox::Ok);
-    auto waiting = awaitDialog(box);
-    const int result = co_await std::move(waiting);
-    co_return result == QMessageBox::Ok;
+    co_return co_await confirmAction(this, AppL10n::of().mergeLocalLibraryPrompt(), false);
 }
 
 SettingRow *ProfileScreen::row(const QString &name) const { return findChild<SettingRow *>(name); }
