@@ -56,15 +56,8 @@ LicensesScreen::LicensesScreen(QString versionText, QWidget *parent) : QWidget(p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new TopBar(t.profileLicenses(), this);
-    back_ = new QToolButton(bar);
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setProperty("variant", QStringLiteral("icon"));
-    back_->setAutoRaise(true);
-    back_->setIconSize(QSize(24, 24));
-    back_->setShortcut(QKeySequence::Back);
-    static_cast<QHBoxLayout *>(bar->layout())->insertWidget(0, back_);
-    bar->layout()->setContentsMargins(8, 0, 16, 0);
-    connect(back_, &QToolButton::clicked, this, [this] { navigator::close(this); });
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { navigator::close(this); });
     layout->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);
@@ -120,19 +113,6 @@ LicensesScreen::LicensesScreen(QString versionText, QWidget *parent) : QWidget(p
     column->addStretch(1);
     scroll->setWidget(page);
     layout->addWidget(scroll, 1);
-    applyTheme();
-}
-
-void LicensesScreen::applyTheme()
-{
-    back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurfaceVariant));
-}
-
-void LicensesScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyTheme();
 }
 
 } // namespace quillon

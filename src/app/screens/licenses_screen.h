@@ -23,13 +23,6 @@ public:
     static std::vector<Library> libraries();
 
     explicit LicensesScreen(QString versionText, QWidget *parent = nullptr);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyTheme();
-    QToolButton *back_;
 };
 
 } // namespace quillon

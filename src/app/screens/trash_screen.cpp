@@ -26,21 +26,11 @@
 #include "widgets/material_icons.h"
 #include "screens/navigator.h"
 #include "widgets/snackbar.h"
+#include "widgets/top_bar.h"
 
 namespace quillon {
 
 namespace {
-QToolButton *iconButton(const QString &tooltip, const char *objectName, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setProperty("variant", QStringLiteral("icon"));
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(24, 24));
-    b->setToolTip(tooltip);
-    return b;
-}
-
 // One trashed note (its first line) or deleted folder's content (a folder icon and its name):
 // a check box, the title and the time of trashing.
 class TrashRow : public QWidget {
@@ -84,28 +74,15 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 8, 0);
-    back_ = iconButton(QString(), "backButton", bar);
-    connect(back_, &QToolButton::clicked, this, [this] { navigator::close(this); });
-    barLayout->addWidget(back_);
-    auto *title = new ElidedLabel(bar);
-    title->setObjectName(QStringLiteral("topBarTitle"));
-    title->setFullText(t.tabTrash());
-    barLayout->addWidget(title, 1);
-    restore_ = iconButton(t.restore(), "restoreButton", bar);
-    delete_ = iconButton(t.delete_(), "deleteForeverButton", bar);
-    empty_ = iconButton(t.emptyTrash(), "emptyTrashButton", bar);
+    auto *bar = new TopBar(t.tabTrash(), this);
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { navigator::close(this); });
+    restore_ = bar->addIconAction(QStringLiteral("restore_from_trash"), t.restore(), QStringLiteral("restoreButton"));
+    delete_ = bar->addIconAction(QStringLiteral("delete_forever"), t.delete_(), QStringLiteral("deleteForeverButton"));
+    empty_ = bar->addIconAction(QStringLiteral("delete_sweep"), t.emptyTrash(), QStringLiteral("emptyTrashButton"));
     connect(restore_, &QToolButton::clicked, this, [this] { startDetached(restoreSelected(), log::task, "restoreSelected"); });
     connect(delete_, &QToolButton::clicked, this, [this] { startDetached(deleteSelected(), log::task, "deleteSelected"); });
     connect(empty_, &QToolButton::clicked, this, [this] { startDetached(emptyTrash(), log::task, "emptyTrash"); });
-    barLayout->addWidget(restore_);
-    barLayout->addWidget(delete_);
-    barLayout->addWidget(empty_);
     layout->addWidget(bar);
 
     body_ = new QStackedWidget(this);
@@ -118,24 +95,7 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
     body_->addWidget(emptyLabel_);
     body_->addWidget(list_);
     layout->addWidget(body_, 1);
-    applyTheme();
     reload();
-}
-
-void TrashScreen::applyTheme()
-{
-    const QColor c = MaterialTheme::scheme().onSurfaceVariant;
-    back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), c));
-    restore_->setIcon(materialIcons::icon(QStringLiteral("restore_from_trash"), c));
-    delete_->setIcon(materialIcons::icon(QStringLiteral("delete_forever"), c));
-    empty_->setIcon(materialIcons::icon(QStringLiteral("delete_sweep"), c));
-}
-
-void TrashScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyTheme();
 }
 
 void TrashScreen::reload()

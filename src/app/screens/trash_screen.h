@@ -44,11 +44,7 @@ public:
     QListWidget *list() const { return list_; }
     EmptyState *emptyLabel() const { return emptyLabel_; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void applyTheme();
     void showState();
     // Destroys notes one after the other; stops at the first failure. Answers success.
     // Destroys the notes under the sync lock; false (and the error shown) when one fails or
@@ -60,7 +56,6 @@ private:
     std::vector<Note> trashed_;
     std::vector<TrashedFolder> folders_;
     QStringList selected_; // in the order the rows were ticked
-    QToolButton *back_;
     QToolButton *restore_;
     QToolButton *delete_;
     QToolButton *empty_;
