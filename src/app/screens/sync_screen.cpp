@@ -22,7 +22,7 @@
 #include "util/log.h"
 #include "widgets/empty_state.h"
 #include "widgets/material_icons.h"
-#include "widgets/progress_spinner.h"
+#include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
 #include "widgets/top_bar.h"
 
@@ -134,7 +134,8 @@ SyncScreen::SyncScreen(bool runningAtStart, std::function<QCoro::Task<void>()> m
     syncButton_->setProperty("variant", QStringLiteral("filled"));
     syncButton_->setMinimumHeight(40);
     syncButton_->setCursor(Qt::PointingHandCursor);
-    buttonSpinner_ = new ProgressSpinner(18, MaterialTheme::scheme().onPrimary, syncButton_);
+    buttonSpinner_ = new ProgressRing(18, 2.25, syncButton_);
+    buttonSpinner_->setOnPrimary(true);
     buttonSpinner_->hide();
     connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(syncNow(), log::sync, "sync now"); });
     syncButton_->installEventFilter(this);
@@ -202,7 +203,6 @@ void SyncScreen::changeEvent(QEvent *event)
 void SyncScreen::tint()
 {
     const ColorScheme &c = MaterialTheme::scheme();
-    buttonSpinner_->setColor(c.onPrimary);
     if (!busy_)
         syncButton_->setIcon(materialIcons::icon(QStringLiteral("sync"), c.onPrimary, 18));
     list_->viewport()->update();

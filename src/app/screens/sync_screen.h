@@ -22,7 +22,7 @@ namespace quillon {
 
 class AppState;
 class EmptyState;
-class ProgressSpinner;
+class ProgressRing;
 class SyncActivityDelegate;
 
 class SyncScreen : public QWidget {
@@ -68,7 +68,7 @@ private:
     SyncActivityModel *model_ = nullptr;
     SyncActivityDelegate *delegate_ = nullptr;
     QPushButton *syncButton_ = nullptr;
-    ProgressSpinner *buttonSpinner_ = nullptr;
+    ProgressRing *buttonSpinner_ = nullptr;
     QStackedWidget *body_ = nullptr;
     QListView *list_ = nullptr;
     EmptyState *empty_ = nullptr;

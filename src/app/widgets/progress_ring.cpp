@@ -36,13 +36,19 @@ void ProgressRing::showEvent(QShowEvent *)
 
 void ProgressRing::hideEvent(QHideEvent *) { timer_->stop(); }
 
+void ProgressRing::setOnPrimary(bool onPrimary)
+{
+    onPrimary_ = onPrimary;
+    update();
+}
+
 void ProgressRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = stroke_ / 2 + 1;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPen pen(MaterialTheme::scheme().primary, stroke_, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(onPrimary_ ? MaterialTheme::scheme().onPrimary : MaterialTheme::scheme().primary, stroke_, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     if (fraction_ >= 0) {
         p.drawArc(r, 90 * 16, -int(360 * 16 * std::min<qreal>(fraction_, 1.0)));

@@ -14,6 +14,8 @@ public:
 
     // fraction < 0: spinning; 0..1: a still arc of that share of the circle.
     void setFraction(qreal fraction);
+    // Over a filled button or surface in the primary colour: the ring takes the on-primary one.
+    void setOnPrimary(bool onPrimary);
     QSize sizeHint() const override { return {diameter_, diameter_}; }
 
 protected:
@@ -25,6 +27,7 @@ private:
     int diameter_;
     qreal stroke_;
     qreal fraction_ = -1;
+    bool onPrimary_ = false;
     int angle_ = 0;
     QTimer *timer_;
 };
