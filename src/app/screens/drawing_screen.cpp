@@ -139,9 +139,8 @@ DrawingScreen::DrawingScreen(std::optional<QString> svg, std::function<void(std:
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new TopBar(t.drawTitle(), this);
-    back_ = iconButton(bar, {});
-    back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    connect(back_, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { finish(std::nullopt); });
     undo_ = iconButton(bar, t.drawUndo());
     clear_ = iconButton(bar, t.drawClear());
     save_ = iconButton(bar, t.drawSave());
@@ -153,9 +152,6 @@ DrawingScreen::DrawingScreen(std::optional<QString> svg, std::function<void(std:
     bar->addTrailing(clear_);
     bar->addTrailing(save_);
     layout->addWidget(bar);
-    // The back arrow leads the bar.
-    if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
-        barLayout->insertWidget(0, back_);
 
     sheetArea_ = new QWidget(this);
     sheet_ = new DrawingSheet(sheetArea_);
@@ -253,7 +249,6 @@ void DrawingScreen::refresh()
     undo_->setEnabled(any);
     clear_->setEnabled(any);
     save_->setEnabled(any);
-    back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), c.onSurfaceVariant));
     undo_->setIcon(materialIcons::icon(QStringLiteral("undo"), any ? c.onSurfaceVariant : c.outline));
     clear_->setIcon(materialIcons::icon(QStringLiteral("delete_sweep"), any ? c.onSurfaceVariant : c.outline));
     save_->setIcon(materialIcons::icon(QStringLiteral("check"), any ? c.primary : c.outline));

@@ -80,7 +80,6 @@ private:
     QToolButton *undo_ = nullptr;
     QToolButton *clear_ = nullptr;
     QToolButton *save_ = nullptr;
-    QToolButton *back_ = nullptr;
     QToolButton *pen_ = nullptr;
     QToolButton *eraser_ = nullptr;
     QList<QToolButton *> swatches_;

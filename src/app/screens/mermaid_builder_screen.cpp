@@ -98,11 +98,8 @@ MermaidBuilderScreen::MermaidBuilderScreen(std::optional<QString> source,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new TopBar(t.diagBuilder(), this);
-    QToolButton *back = iconButton(QStringLiteral("arrow_back"), bar);
-    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    connect(back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
-    if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
-        barLayout->insertWidget(0, back);
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { finish(std::nullopt); });
     auto *insertButton = new QPushButton(t.insert(), bar);
     insertButton->setObjectName(QStringLiteral("insertButton"));
     insertButton->setProperty("variant", QStringLiteral("text"));
