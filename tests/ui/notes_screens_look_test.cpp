@@ -18,6 +18,7 @@
 #include "data/notes_repo.h"
 #include "theme/material_theme.h"
 #include "screens/history_screen.h"
+#include "screens/sync_screen.h"
 #include "screens/home_shell.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_list_screen.h"
@@ -233,6 +234,26 @@ TEST_P(NotesScreensLookTest, EveryScreen)
     QTest::qWait(100);
     EXPECT_FALSE(trash->emptyLabel()->isVisible());
     snap(&shell, QStringLiteral("trash-folder"));
+
+    // The sync screen, empty and with a running, a finished and a failed transfer.
+    auto *sync = new SyncScreen(state);
+    stack->push(sync);
+    QTest::qWait(100);
+    snap(&shell, QStringLiteral("sync-empty"));
+    const auto transfer = [](SyncOp op, SyncStatus status, const QString &path) {
+        auto r = std::make_shared<SyncActivity>();
+        r->cloudId = QStringLiteral("google-drive");
+        r->op = op;
+        r->status = status;
+        r->path = path;
+        r->at = QDateTime::currentMSecsSinceEpoch();
+        return r;
+    };
+    sync->addActivity(transfer(SyncOp::upload, SyncStatus::done, QStringLiteral("projects/2025/roadmap.md")));
+    sync->addActivity(transfer(SyncOp::download, SyncStatus::failed, QStringLiteral("inbox.md")));
+    sync->addActivity(transfer(SyncOp::upload, SyncStatus::running,
+                               QStringLiteral("a folder with a long name/a note whose name is long as well.md")));
+    snap(&shell, QStringLiteral("sync"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, NotesScreensLookTest, ::testing::ValuesIn(kLooks),
