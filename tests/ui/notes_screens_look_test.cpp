@@ -3,6 +3,7 @@
 // window. With QUILLON_SCREENSHOTS=<dir> every screen is also saved as a PNG for a person to
 // look at.
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
