@@ -149,8 +149,6 @@ private:
     void showRendered();
     void editDiagram(int position, const QString &source);
     QCoro::Task<void> editDrawing(QString path);
-    // Shows a screen over this one: on the navigation stack, or as a window of its own when
-    // the editor has none (tests, a lone editor).
     void insertAttachmentLink(const QString &fileName);
     // Writes a file beside the loaded note through `write` (which answers its name), starts its
     // upload and links it in the text, while that note is still the one shown and unlocked.
