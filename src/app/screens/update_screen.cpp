@@ -22,7 +22,7 @@
 #include "util/config.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_stack.h"
-#include "widgets/progress_spinner.h"
+#include "widgets/progress_ring.h"
 #include "widgets/top_bar.h"
 #include "widgets/whats_new_dialog.h"
 
@@ -156,7 +156,7 @@ void UpdateScreen::rebuild()
     const AppL10n &t = AppL10n::of();
     const ColorScheme &scheme = MaterialTheme::scheme();
     if (checking_) {
-        column->addWidget(new ProgressSpinner(40, scheme.primary, columnWidget), 0, Qt::AlignHCenter);
+        column->addWidget(new ProgressRing(40, 4, columnWidget), 0, Qt::AlignHCenter);
         column->addWidget(centred(t.updateChecking(), columnWidget, "updateStatus"));
         return;
     }
