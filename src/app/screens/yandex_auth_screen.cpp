@@ -16,7 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
 #include "widgets/material_icons.h"
-#include "widgets/progress_spinner.h"
+#include "widgets/progress_ring.h"
 #include "widgets/top_bar.h"
 
 namespace quillon {
@@ -77,18 +77,8 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
     layout->setSpacing(0);
 
     auto *bar = new TopBar(AppL10n::of().cloudYandex(), this);
-    back_ = new QToolButton(bar);
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setProperty("variant", QStringLiteral("icon"));
-    back_->setAutoRaise(true);
-    back_->setIconSize(QSize(24, 24));
-    back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    connect(back_, &QToolButton::clicked, this, [this] { finish(QString()); });
-    // The back arrow leads the bar, as on the other pushed pages.
-    if (auto *box = qobject_cast<QBoxLayout *>(bar->layout())) {
-        box->insertWidget(0, back_);
-        box->setContentsMargins(8, 0, 16, 0);
-    }
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { finish(QString()); });
     layout->addWidget(bar);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
 
@@ -98,7 +88,6 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
         message->setAlignment(Qt::AlignCenter);
         message->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(message, 1);
-        applyTheme();
         return;
     }
     auto *profile = new QWebEngineProfile(this); // off the record: no cookies kept on disk
@@ -110,6 +99,7 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
     placeholder_->setObjectName(QStringLiteral("signInLoading"));
     auto *placeholderLayout = new QVBoxLayout(placeholder_);
     placeholderLayout->setAlignment(Qt::AlignCenter);
+    placeholderLayout->addWidget(new ProgressRing(40, 4, placeholder_));
     pages_->addWidget(placeholder_);
     view_ = new QWebEngineView(pages_);
     auto *page = new SignInPage(profile, this);
@@ -120,7 +110,6 @@ YandexAuthScreen::YandexAuthScreen(YandexOAuthSettings settings, QWidget *parent
     connect(view_, &QWebEngineView::loadFinished, this, [this] { pages_->setCurrentWidget(view_); });
     pages_->addWidget(view_);
     layout->addWidget(pages_, 1);
-    applyTheme();
     view_->load(settings_.authorizationUrl());
 }
 
@@ -163,23 +152,6 @@ QCoro::Task<std::optional<QString>> YandexAuthScreen::result(QPointer<YandexAuth
     watch->deleteLater();
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     co_return token;
-}
-
-void YandexAuthScreen::applyTheme()
-{
-    back_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurface));
-    if (placeholder_) {
-        delete spinner_;
-        spinner_ = new ProgressSpinner(40, MaterialTheme::scheme().primary, placeholder_);
-        placeholder_->layout()->addWidget(spinner_);
-    }
-}
-
-bool YandexAuthScreen::event(QEvent *e)
-{
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
-        applyTheme();
-    return QWidget::event(e);
 }
 
 } // namespace quillon

@@ -43,15 +43,11 @@ Q_SIGNALS:
 
 private:
     void finish(const QString &token);
-    void applyTheme();
-    bool event(QEvent *e) override;
 
     YandexOAuthSettings settings_;
     QWebEngineView *view_ = nullptr;
     QStackedWidget *pages_ = nullptr; // the placeholder, then the view once a page has loaded
     QWidget *placeholder_ = nullptr;
-    QWidget *spinner_ = nullptr;
-    QToolButton *back_ = nullptr;
     bool delivered_ = false;
     bool done_ = false;
     QString token_;
