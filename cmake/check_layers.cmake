@@ -8,6 +8,9 @@
 #     the sync value types (sync/conflict_choice.h, sync/sync_activity.h, sync/deletion_plan.h,
 #     the Yandex sign-in's sync/yandex_disk_auth.h) and util/*, but no
 #     repository, service, storage, sync engine, lock or SQLite header;
+#   - services (dictation, speech model, updates) are driven from the interface only by the part
+#     that owns each one: the dictation controller, the update screen, the speech-model and
+#     what's-new dialogs and the entry; a screen or widget besides those never includes them;
 #   - a screen opens another only through the navigator: a screen's header (screens/*_screen.h)
 #     is included by its own source, the navigator, the shell's section factory and the parts
 #     a screen is split into (screen_parts), never by another screen.
@@ -20,6 +23,8 @@ set(ui_may_include
     "sync/conflict_choice.h" "sync/sync_activity.h" "sync/deletion_plan.h" "sync/yandex_disk_auth.h")
 set(ui_may_not_include "util/async_lock.h" "util/sqlite.h" "util/dir_walk.h")
 set(screen_openers "screens/navigator.cpp" "screens/section_screens.cpp")
+set(service_owners "screens/note_dictation.cpp" "screens/update_screen.h" "screens/update_screen.cpp"
+    "widgets/whisper_install_dialog.cpp" "widgets/whats_new_dialog.h" "widgets/whats_new_dialog.cpp")
 set(screen_parts "screens/note_dictation.cpp>screens/note_editor_screen.h")
 
 set(errors "")
@@ -51,7 +56,10 @@ foreach(dir IN LISTS core_dirs ui_dirs)
           string(APPEND errors "  ${rel}: includes ${header}; screens open each other through screens/navigator.h\n")
         endif()
       elseif(dir IN_LIST ui_dirs)
-        if((top STREQUAL "data" OR top STREQUAL "sync") AND NOT header IN_LIST ui_may_include)
+        if(top STREQUAL "services" AND (dir STREQUAL "screens" OR dir STREQUAL "widgets")
+           AND NOT rel IN_LIST service_owners)
+          string(APPEND errors "  ${rel}: includes ${header}; a service is driven by the part that owns it\n")
+        elseif((top STREQUAL "data" OR top STREQUAL "sync") AND NOT header IN_LIST ui_may_include)
           string(APPEND errors "  ${rel}: includes ${header}; the interface goes through AppState\n")
         elseif(header IN_LIST ui_may_not_include)
           string(APPEND errors "  ${rel}: includes ${header}; the interface goes through AppState\n")

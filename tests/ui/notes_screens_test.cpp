@@ -46,6 +46,7 @@
 #include "widgets/navigation_stack.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "widgets/trash_list_model.h"
 
 using namespace quillon;
 using namespace std::chrono_literals;
@@ -607,12 +608,29 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     ASSERT_EQ(trash->trashed().size(), 3u);
     EXPECT_FALSE(trash->restoreButton()->isEnabled());
     EXPECT_TRUE(trash->emptyButton()->isEnabled());
-    auto checks = trash->list()->findChildren<QCheckBox *>();
-    ASSERT_EQ(checks.size(), 3);
-    // Tick "one" and "two" (most recently trashed first: three, two, one).
-    QTest::mouseClick(checks[2], Qt::LeftButton);
-    QTest::mouseClick(checks[1], Qt::LeftButton);
+    QListView *list = trash->list();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    };
+    const auto tickedRows = [&] {
+        QList<int> rows;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            if (list->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                rows << i;
+        return rows;
+    };
+    // Most recently trashed first: three, two, one. A click on a row ticks it, a second one
+    // clears it again; the selection keeps the order of ticking.
+    clickRow(0);
+    EXPECT_EQ(trash->selected(), QStringList{three.id});
+    clickRow(0);
+    EXPECT_TRUE(trash->selected().isEmpty());
+    EXPECT_FALSE(trash->restoreButton()->isEnabled());
+    clickRow(2);
+    clickRow(1);
     EXPECT_EQ(trash->selected(), (QStringList{one.id, two.id}));
+    EXPECT_EQ(tickedRows(), (QList<int>{1, 2}));
     EXPECT_TRUE(trash->restoreButton()->isEnabled());
 
     // Cancelling delete-forever changes nothing.
@@ -626,17 +644,38 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
 
     QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().size() == 1; }));
+    EXPECT_EQ(trash->trashed().front().id, three.id) << "only the ticked rows were restored";
+    EXPECT_TRUE(state.notes().byId(three.id)->isTrashed());
+    EXPECT_FALSE(state.notes().byId(two.id)->isTrashed());
     EXPECT_FALSE(state.notes().byId(one.id)->isTrashed());
     EXPECT_EQ(state.notes().byId(one.id)->folderId, f.id);
     EXPECT_TRUE(QFile::exists(state.notes().byId(one.id)->filePath));
     EXPECT_TRUE(trash->selected().isEmpty());
+    EXPECT_TRUE(tickedRows().isEmpty()) << "the row left over is not ticked";
+
+    // Deleting forever takes only the ticked row.
+    const Note four = lib().createNote(std::nullopt, QStringLiteral("four"));
+    lib().moveToTrash(four);
+    trash->reload();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const int threeRow = list->model()->index(0, 0).data(TrashListModel::KeyRole).toString() == three.id ? 0 : 1;
+    ASSERT_EQ(list->model()->index(threeRow, 0).data(TrashListModel::KeyRole).toString(), three.id);
+    clickRow(threeRow);
+    QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
+    confirm = waitForChild<ConfirmDialog>(&window);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().size() == 1; }));
+    EXPECT_EQ(trash->trashed().front().id, four.id);
+    EXPECT_FALSE(state.notes().byId(three.id));
+    EXPECT_TRUE(state.notes().byId(four.id)->isTrashed());
 
     QTest::mouseClick(trash->emptyButton(), Qt::LeftButton);
     confirm = waitForChild<ConfirmDialog>(&window);
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().empty(); }));
-    EXPECT_FALSE(state.notes().byId(three.id));
+    EXPECT_FALSE(state.notes().byId(four.id));
     EXPECT_FALSE(trash->emptyButton()->isEnabled());
     EXPECT_TRUE(trash->emptyLabel()->isVisible());
 }
@@ -657,7 +696,7 @@ TEST_F(NotesScreensTest, TheTrashScreenShowsAndRestoresADeletedFolder)
     stack->push(trash);
     ASSERT_EQ(trash->trashed().size(), 1u);
     ASSERT_EQ(trash->trashedFolders().size(), 2u);
-    ASSERT_EQ(trash->list()->findChildren<QCheckBox *>().size(), 3);
+    ASSERT_EQ(trash->list()->model()->rowCount(), 3);
     auto dirOf = [&](const QString &name) {
         for (const TrashedFolder &f : trash->trashedFolders())
             if (f.name == name)

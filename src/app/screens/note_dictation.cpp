@@ -26,6 +26,11 @@ namespace {
 constexpr int kFailureMessageMs = 8000;
 } // namespace
 
+NoteDictation::NoteDictation(NoteEditorScreen &editor)
+    : NoteDictation(editor, VoiceRecorder::instance(), Whisper::instance())
+{
+}
+
 NoteDictation::NoteDictation(NoteEditorScreen &editor, VoiceRecorder &recorder, Whisper &whisper)
     : QObject(&editor), editor_(editor), recorder_(recorder), whisper_(whisper)
 {

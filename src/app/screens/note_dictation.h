@@ -23,6 +23,8 @@ class Whisper;
 class NoteDictation : public QObject {
     Q_OBJECT
 public:
+    // With the process's recorder and speech model: the editor knows neither.
+    explicit NoteDictation(NoteEditorScreen &editor);
     NoteDictation(NoteEditorScreen &editor, VoiceRecorder &recorder, Whisper &whisper);
 
     QToolButton *micButton() const { return mic_; }

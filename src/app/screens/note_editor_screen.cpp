@@ -37,7 +37,6 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_await.h"
 #include "widgets/conflict_dialog.h"
-#include "widgets/elided_label.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/material_icons.h"
 #include "widgets/move_dialog.h"
@@ -45,11 +44,10 @@
 #include "widgets/share_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
+#include "widgets/top_bar.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
 #include "screens/note_dictation.h"
-#include "services/voice_recorder.h"
-#include "services/whisper.h"
 #include "screens/navigator.h"
 #include "util/files.h"
 
@@ -124,73 +122,28 @@ void NoteEditorScreen::buildUi()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(onClosed_ ? 20 : 8, 0, 8, 0);
-    barLayout->setSpacing(4);
+    bar_ = new TopBar(t.newNote(), this);
     if (!onClosed_) {
-        backButton_ = new QToolButton(bar);
-        backButton_->setObjectName(QStringLiteral("backButton"));
-        backButton_->setProperty("variant", QStringLiteral("icon"));
-        backButton_->setAutoRaise(true);
-        backButton_->setIconSize(QSize(24, 24));
-        backButton_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-        connect(backButton_, &QToolButton::clicked, this, [this] { closeScreen(); });
-        barLayout->addWidget(backButton_);
+        backButton_ = bar_->addNavigation(QString());
+        connect(bar_, &TopBar::navigationClicked, this, [this] { closeScreen(); });
     }
-    lockMark_ = new QLabel(bar);
+    lockMark_ = new QLabel(bar_);
     lockMark_->hide();
-    barLayout->addWidget(lockMark_);
-    title_ = new ElidedLabel(bar);
-    title_->setObjectName(QStringLiteral("topBarTitle"));
-    title_->setFullText(t.newNote());
-    barLayout->addWidget(title_, 1);
-    viewButton_ = new QToolButton(bar);
-    viewButton_->setObjectName(QStringLiteral("viewButton"));
-    viewButton_->setProperty("variant", QStringLiteral("icon"));
-    viewButton_->setAutoRaise(true);
-    viewButton_->setIconSize(QSize(24, 24));
+    bar_->addLeading(lockMark_);
+    viewButton_ = bar_->addIconAction(QStringLiteral("visibility"), QString(), QStringLiteral("viewButton"));
     viewButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(viewButton_, &QToolButton::clicked, this, [this] { switchView(); });
-    barLayout->addWidget(viewButton_);
-    editButton_ = new QToolButton(bar);
-    editButton_->setObjectName(QStringLiteral("editButton"));
-    editButton_->setProperty("variant", QStringLiteral("icon"));
-    editButton_->setAutoRaise(true);
-    editButton_->setIconSize(QSize(24, 24));
-    editButton_->setToolTip(t.editNote());
+    editButton_ = bar_->addIconAction(QStringLiteral("edit"), t.editNote(), QStringLiteral("editButton"));
     connect(editButton_, &QToolButton::clicked, this, [this] { startEditing(); });
-    barLayout->addWidget(editButton_);
-    dictation_ = new NoteDictation(*this, VoiceRecorder::instance(), Whisper::instance());
-    barLayout->addWidget(dictation_->micButton());
-    attachButton_ = new QToolButton(bar);
-    attachButton_->setObjectName(QStringLiteral("attachButton"));
-    attachButton_->setProperty("variant", QStringLiteral("icon"));
-    attachButton_->setAutoRaise(true);
-    attachButton_->setIconSize(QSize(24, 24));
-    attachButton_->setToolTip(t.addAttachment());
+    dictation_ = new NoteDictation(*this);
+    bar_->addTrailing(dictation_->micButton());
+    attachButton_ = bar_->addIconAction(QStringLiteral("attach_file"), t.addAttachment(), QStringLiteral("attachButton"));
     attachButton_->setEnabled(false);
     connect(attachButton_, &QToolButton::clicked, this, [this] { startDetached(attach(), log::task, "attach"); });
-    barLayout->addWidget(attachButton_);
-    lockButton_ = new QToolButton(bar);
-    lockButton_->setObjectName(QStringLiteral("lockButton"));
-    lockButton_->setProperty("variant", QStringLiteral("icon"));
-    lockButton_->setAutoRaise(true);
-    lockButton_->setIconSize(QSize(24, 24));
+    lockButton_ = bar_->addIconAction(QStringLiteral("lock_open"), QString(), QStringLiteral("lockButton"));
     lockButton_->setEnabled(false);
     connect(lockButton_, &QToolButton::clicked, this, [this] { startDetached(toggleLock(), log::task, "toggleLock"); });
-    barLayout->addWidget(lockButton_);
-    menuButton_ = new QToolButton(bar);
-    menuButton_->setObjectName(QStringLiteral("noteMenuButton"));
-    menuButton_->setProperty("variant", QStringLiteral("icon"));
-    menuButton_->setAutoRaise(true);
-    menuButton_->setIconSize(QSize(24, 24));
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    menu_ = new QMenu(menuButton_);
+    menu_ = new QMenu(this);
     auto add = [this](const QString &label, const char *command, const char *icon) {
         QAction *a = menu_->addAction(label);
         a->setData(QString::fromLatin1(command));
@@ -209,9 +162,8 @@ void NoteEditorScreen::buildUi()
     add(t.versions(), "versions", "history");
     menu_->addSeparator();
     add(t.delete_(), "delete", "delete");
-    menuButton_->setMenu(menu_);
-    barLayout->addWidget(menuButton_);
-    layout->addWidget(bar);
+    menuButton_ = bar_->addMenu(menu_, QString(), QStringLiteral("noteMenuButton"));
+    layout->addWidget(bar_);
 
     body_ = new QStackedWidget(this);
     auto *loading = new QWidget(body_);
@@ -289,9 +241,6 @@ void NoteEditorScreen::applyTheme()
 {
     const ColorScheme &c = MaterialTheme::scheme();
     const QColor icon = c.onSurfaceVariant;
-    if (backButton_)
-        backButton_->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), icon));
-    menuButton_->setIcon(materialIcons::icon(QStringLiteral("more_vert"), icon));
     for (QAction *a : menu_->actions())
         if (!a->isSeparator())
             a->setIcon(materialIcons::icon(a->property("iconName").toString(), icon));
@@ -299,7 +248,6 @@ void NoteEditorScreen::applyTheme()
     for (QToolButton *b : formatButtons_)
         b->setIcon(materialIcons::icon(b->property("iconName").toString(), icon, 20));
     lockMark_->setPixmap(materialIcons::pixmap(QStringLiteral("lock"), 18, icon));
-    editButton_->setIcon(materialIcons::icon(QStringLiteral("edit"), icon));
     source_->setStyleSheet(QStringLiteral("QPlainTextEdit#sourceField { background: %1; color: %2; border: none; "
                                           "selection-background-color: %3; }")
                                .arg(c.surface.name(), c.onSurface.name(), c.primaryContainer.name()));
@@ -320,26 +268,23 @@ void NoteEditorScreen::showNote()
     const AppL10n &t = AppL10n::of();
     const bool loaded = note_.has_value();
     const bool locked = loaded && note_->locked;
-    title_->setFullText(loaded ? note_->title : t.newNote());
+    bar_->setTitle(loaded ? note_->title : t.newNote());
     lockMark_->setVisible(locked);
     lockButton_->setEnabled(loaded);
     lockButton_->setToolTip(locked ? t.unlock() : t.lock());
-    lockButton_->setIcon(materialIcons::icon(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                                             MaterialTheme::scheme().onSurfaceVariant));
+    bar_->setActionIcon(lockButton_, locked ? QStringLiteral("lock") : QStringLiteral("lock_open"));
     for (const char *c : {"duplicate", "move", "versions", "delete", "pdf", "md"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded);
     for (const char *c : {"diagram", "draw"})
         menuAction(QString::fromLatin1(c))->setEnabled(loaded && !locked);
     attachButton_->setVisible(!locked);
     attachButton_->setEnabled(loaded && !locked);
-    attachButton_->setIcon(materialIcons::icon(QStringLiteral("attach_file"), MaterialTheme::scheme().onSurfaceVariant));
     toolbar_->setVisible(!locked);
     toolbarDivider_->setVisible(!locked);
     source_->setReadOnly(locked);
     source_->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                             : Qt::TextEditorInteraction);
-    viewButton_->setIcon(materialIcons::icon(renderedView_ ? QStringLiteral("code") : QStringLiteral("visibility"),
-                                             MaterialTheme::scheme().onSurfaceVariant));
+    bar_->setActionIcon(viewButton_, renderedView_ ? QStringLiteral("code") : QStringLiteral("visibility"));
     viewButton_->setToolTip(renderedView_ ? t.raw() : t.preview());
     editButton_->setVisible(renderedView_ && !locked && !wysiwygEditing_);
     editButton_->setEnabled(loaded);
@@ -620,7 +565,7 @@ void NoteEditorScreen::insertTranscript(const QString &text)
         showRendered();
 }
 
-QString NoteEditorScreen::titleText() const { return title_->fullText(); }
+QString NoteEditorScreen::titleText() const { return bar_->title(); }
 
 QString NoteEditorScreen::sourceText() const { return source_->toPlainText(); }
 

@@ -30,7 +30,7 @@ class QVBoxLayout;
 namespace quillon {
 
 class AppState;
-class ElidedLabel;
+class TopBar;
 class MarkdownSourceEdit;
 class NoteDictation;
 class WysiwygNoteEditor;
@@ -166,7 +166,7 @@ private:
 
     QToolButton *backButton_ = nullptr;
     QLabel *lockMark_ = nullptr;
-    ElidedLabel *title_ = nullptr;
+    TopBar *bar_ = nullptr;
     QToolButton *attachButton_ = nullptr;
     QToolButton *lockButton_ = nullptr;
     QToolButton *menuButton_ = nullptr;

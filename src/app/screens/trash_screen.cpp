@@ -1,13 +1,13 @@
 #include "screens/trash_screen.h"
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QSet>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,51 +19,108 @@
 #include "util/detached.h"
 #include "util/errors.h"
 #include "util/log.h"
-#include "util/time_format.h"
-#include "widgets/empty_state.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/elided_label.h"
-#include "widgets/material_icons.h"
 #include "screens/navigator.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/material_icons.h"
 #include "widgets/snackbar.h"
 #include "widgets/top_bar.h"
+#include "widgets/trash_list_model.h"
 
 namespace quillon {
 
 namespace {
-// One trashed note (its first line) or deleted folder's content (a folder icon and its name):
-// a check box, the title and the time of trashing.
-class TrashRow : public QWidget {
+constexpr int kRowHeight = 64;
+constexpr int kCheck = 18;   // the tick box, border included
+constexpr int kIcon = 24;    // a deleted folder's mark
+
+// One trashed note (its first line) or deleted folder's content (a folder mark and its name):
+// a tick box, the title over the time of trashing. A click anywhere on the row, or Space on
+// the current row, ticks it or clears it.
+class TrashDelegate : public QStyledItemDelegate {
 public:
-    TrashRow(const QString &titleText, int64_t trashedAt, bool folder, bool ticked, QWidget *parent)
-        : QWidget(parent)
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, kRowHeight}; }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(16, 6, 16, 6);
-        layout->setSpacing(16);
-        check = new QCheckBox(this);
-        check->setChecked(ticked);
-        layout->addWidget(check);
-        if (folder) {
-            auto *icon = new QLabel(this);
-            icon->setPixmap(materialIcons::icon(QStringLiteral("folder"), MaterialTheme::scheme().onSurfaceVariant)
-                                .pixmap(24, 24));
-            layout->addWidget(icon);
+        const ColorScheme &c = MaterialTheme::scheme();
+        const QRect r = option.rect;
+        const auto place = [&](const QRect &rect) { return QStyle::visualRect(option.direction, r, rect); };
+        const Qt::Alignment leading = QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter);
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            p->fillRect(r, withOpacity(c.onSurface, 0.06));
+        if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange)
+            p->fillRect(r, withOpacity(c.onSurface, 0.10));
+        const int mid = r.top() + r.height() / 2;
+        // The tick box as the theme draws check boxes: an outline, filled with the primary
+        // colour and a check mark when ticked.
+        const QRectF box = QRectF(place(QRect(r.left() + 16, mid - kCheck / 2, kCheck, kCheck))).adjusted(1, 1, -1, -1);
+        if (ticked) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(c.primary);
+            p->drawRoundedRect(box.adjusted(-1, -1, 1, 1), 2, 2);
+            materialIcons::paint(*p, QStringLiteral("check"), box.adjusted(-1, -1, 1, 1), c.onPrimary);
+        } else {
+            p->setPen(QPen(c.onSurfaceVariant, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(box, 2, 2);
         }
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *title = new ElidedLabel(this);
-        title->setFullText(titleText.isEmpty() ? QStringLiteral("—") : titleText);
-        subtitle = new QLabel(timefmt::milliseconds(trashedAt), this);
-        QFont f = subtitle->font();
-        f.setPointSizeF(f.pointSizeF() * 0.92);
-        subtitle->setFont(f);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        layout->addLayout(texts, 1);
+        int left = r.left() + 16 + kCheck + 16;
+        if (index.data(TrashListModel::FolderRole).toBool()) {
+            materialIcons::paint(*p, QStringLiteral("folder"), place(QRect(left, mid - kIcon / 2, kIcon, kIcon)),
+                                 c.onSurfaceVariant);
+            left += kIcon + 16;
+        }
+        const int width = std::max(0, r.right() - 16 - left);
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.92);
+        const QFontMetrics fm(option.font), sm(small);
+        const int top = mid - (fm.height() + 2 + sm.height()) / 2;
+        const Qt::TextElideMode elide = option.direction == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight;
+        p->setFont(option.font);
+        p->setPen(c.onSurface);
+        p->drawText(place(QRect(left, top, width, fm.height())), leading,
+                    fm.elidedText(index.data().toString(), elide, width));
+        p->setFont(small);
+        p->setPen(c.onSurfaceVariant);
+        p->drawText(place(QRect(left, top + fm.height() + 2, width, sm.height())), leading,
+                    sm.elidedText(index.data(TrashListModel::SubtitleRole).toString(), elide, width));
+        p->restore();
     }
-    QCheckBox *check;
-    QLabel *subtitle;
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        bool toggle = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // Taken here, so a quick second click ticks again instead of doing nothing.
+            return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+                   option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!toggle)
+            return false;
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
 };
 } // namespace
 
@@ -87,11 +144,18 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
 
     body_ = new QStackedWidget(this);
     emptyLabel_ = new EmptyState(QStringLiteral("delete"), t.trashEmpty(), body_);
-    list_ = new QListWidget(body_);
+    model_ = new TrashListModel(this);
+    connect(model_, &TrashListModel::tickedChanged, this, &TrashScreen::showState);
+    list_ = new QListView(body_);
     list_->setObjectName(QStringLiteral("trashList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new TrashDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(true);
     body_->addWidget(emptyLabel_);
     body_->addWidget(list_);
     layout->addWidget(body_, 1);
@@ -100,84 +164,38 @@ TrashScreen::TrashScreen(AppState &state, QWidget *parent) : QWidget(parent), st
 
 void TrashScreen::reload()
 {
+    // A listing that cannot be read leaves what is shown as it was: an empty trash is never
+    // claimed on a failure.
+    std::vector<Note> notes;
+    std::vector<TrashedFolder> folders;
     try {
-        trashed_ = state_.trashedNotes();
+        notes = state_.trashedNotes();
+        folders = state_.trashedFolders();
     } catch (...) {
-        trashed_.clear();
         Snackbar::showMessage(this, currentExceptionText());
+        return;
     }
-    try {
-        folders_ = state_.trashedFolders();
-    } catch (...) {
-        folders_.clear();
-        Snackbar::showMessage(this, currentExceptionText());
-    }
-    QSet<QString> keys;
-    for (const Note &n : trashed_)
-        keys.insert(n.id);
-    for (const TrashedFolder &f : folders_)
-        keys.insert(f.trashDir);
-    QStringList kept;
-    for (const QString &key : selected_)
-        if (keys.contains(key))
-            kept << key;
-    selected_ = kept;
-
-    // Notes and folders in one list, most recently trashed first.
-    struct Row {
-        QString key;
-        QString title;
-        int64_t at;
-        bool folder;
-    };
-    std::vector<Row> rows;
+    trashed_ = std::move(notes);
+    folders_ = std::move(folders);
+    // Notes and folders in one list; the model puts the most recently trashed first and keeps
+    // the ticks of rows still there.
+    std::vector<TrashListModel::Row> rows;
     for (const Note &n : trashed_)
         rows.push_back({n.id, n.firstLine, n.deletedAt.value_or(n.updatedAt), false});
     for (const TrashedFolder &f : folders_)
         rows.push_back({f.trashDir, f.name, f.deletedAt, true});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.at > b.at; });
-
-    filling_ = true;
-    list_->clear();
-    const QColor muted = MaterialTheme::scheme().onSurfaceVariant;
-    for (const Row &r : rows) {
-        auto *item = new QListWidgetItem(list_);
-        item->setData(Qt::UserRole, r.key);
-        auto *row = new TrashRow(r.title, r.at, r.folder, selected_.contains(r.key), list_);
-        row->subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
-        connect(row->check, &QCheckBox::toggled, this, [this, key = r.key](bool on) {
-            if (!filling_)
-                setTicked(key, on);
-        });
-        item->setSizeHint(QSize(0, 64));
-        list_->setItemWidget(item, row);
-    }
-    filling_ = false;
+    model_->setRows(std::move(rows));
     showState();
 }
 
-void TrashScreen::setTicked(const QString &key, bool ticked)
-{
-    if (ticked && !selected_.contains(key))
-        selected_ << key;
-    else if (!ticked)
-        selected_.removeAll(key);
-    // Keep the check box in step when ticked from code.
-    for (int i = 0; i < list_->count(); ++i) {
-        if (list_->item(i)->data(Qt::UserRole).toString() != key)
-            continue;
-        if (auto *row = static_cast<TrashRow *>(list_->itemWidget(list_->item(i)))) {
-            const QSignalBlocker block(row->check);
-            row->check->setChecked(ticked);
-        }
-    }
-    showState();
-}
+const QStringList &TrashScreen::selected() const { return model_->ticked(); }
+
+void TrashScreen::setTicked(const QString &key, bool ticked) { model_->setTicked(key, ticked); }
 
 void TrashScreen::showState()
 {
-    restore_->setEnabled(!selected_.isEmpty());
-    delete_->setEnabled(!selected_.isEmpty());
+    restore_->setEnabled(!selected().isEmpty());
+    delete_->setEnabled(!selected().isEmpty());
     empty_->setEnabled(!isEmpty());
     body_->setCurrentWidget(isEmpty() ? static_cast<QWidget *>(emptyLabel_) : list_);
 }
@@ -186,7 +204,7 @@ QCoro::Task<void> TrashScreen::restoreSelected()
 {
     QPointer<TrashScreen> self(this);
     const std::vector<TrashedFolder> folders = folders_;
-    for (const QString &key : QStringList(selected_)) {
+    for (const QString &key : QStringList(selected())) {
         try {
             const auto folder = std::find_if(folders.begin(), folders.end(),
                                              [&](const TrashedFolder &f) { return f.trashDir == key; });
@@ -208,7 +226,7 @@ QCoro::Task<void> TrashScreen::restoreSelected()
         if (!self)
             co_return;
     }
-    selected_.clear();
+    model_->clearTicks();
     reload();
 }
 
@@ -240,7 +258,7 @@ QCoro::Task<void> TrashScreen::deleteSelected()
         co_return;
     std::vector<Note> notes;
     std::vector<TrashedFolder> folders;
-    for (const QString &key : selected_) {
+    for (const QString &key : selected()) {
         for (const Note &n : trashed_)
             if (n.id == key)
                 notes.push_back(n);
@@ -251,7 +269,7 @@ QCoro::Task<void> TrashScreen::deleteSelected()
     auto destroying = destroyAll(std::move(notes), std::move(folders));
     if (!co_await std::move(destroying))
         co_return;
-    selected_.clear();
+    model_->clearTicks();
     reload();
 }
 
@@ -265,7 +283,7 @@ QCoro::Task<void> TrashScreen::emptyTrash()
     auto destroying = destroyAll(trashed_, folders_);
     if (!co_await std::move(destroying))
         co_return;
-    selected_.clear();
+    model_->clearTicks();
     reload();
 }
 

@@ -13,15 +13,14 @@
 #include "data/models.h"
 #include "widgets/empty_state.h"
 
-class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QStackedWidget;
 class QToolButton;
 
 namespace quillon {
 
 class AppState;
+class TrashListModel;
 
 class TrashScreen : public QWidget {
     Q_OBJECT
@@ -37,11 +36,12 @@ public:
 
     const std::vector<Note> &trashed() const { return trashed_; }
     const std::vector<TrashedFolder> &trashedFolders() const { return folders_; }
-    const QStringList &selected() const { return selected_; }
+    // The ticked rows' keys, in the order they were ticked.
+    const QStringList &selected() const;
     QToolButton *restoreButton() const { return restore_; }
     QToolButton *deleteButton() const { return delete_; }
     QToolButton *emptyButton() const { return empty_; }
-    QListWidget *list() const { return list_; }
+    QListView *list() const { return list_; }
     EmptyState *emptyLabel() const { return emptyLabel_; }
 
 private:
@@ -55,14 +55,13 @@ private:
     AppState &state_;
     std::vector<Note> trashed_;
     std::vector<TrashedFolder> folders_;
-    QStringList selected_; // in the order the rows were ticked
     QToolButton *restore_;
     QToolButton *delete_;
     QToolButton *empty_;
     QStackedWidget *body_;
-    QListWidget *list_;
+    TrashListModel *model_;
+    QListView *list_;
     EmptyState *emptyLabel_;
-    bool filling_ = false;
 };
 
 } // namespace quillon

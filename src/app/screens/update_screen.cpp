@@ -19,9 +19,9 @@
 
 #include "l10n/app_localizations.h"
 #include "theme/material_theme.h"
+#include "screens/navigator.h"
 #include "util/config.h"
 #include "widgets/material_icons.h"
-#include "widgets/navigation_stack.h"
 #include "widgets/progress_ring.h"
 #include "widgets/top_bar.h"
 #include "widgets/whats_new_dialog.h"
@@ -66,20 +66,8 @@ UpdateScreen::UpdateScreen(QWidget *parent, UpdateManager::Opener opener)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new TopBar(AppL10n::of().profileCheckUpdates(), this);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setProperty("variant", QStringLiteral("icon"));
-    back->setAutoRaise(true);
-    back->setIconSize(QSize(24, 24));
-    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    back->setIcon(materialIcons::icon(QStringLiteral("arrow_back"), MaterialTheme::scheme().onSurfaceVariant));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (NavigationStack *stack = NavigationStack::of(this); stack && stack->top() == this)
-            stack->pop();
-        else if (isWindow())
-            close();
-    });
-    bar->insertLeading(back);
+    bar->addNavigation(QString());
+    connect(bar, &TopBar::navigationClicked, this, [this] { navigator::close(this); });
     layout->addWidget(bar);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

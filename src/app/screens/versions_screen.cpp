@@ -28,6 +28,7 @@
 #include "util/log.h"
 #include "util/time_format.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
 #include "widgets/line_diff_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/navigation_stack.h"
@@ -99,16 +100,6 @@ public:
     }
 };
 
-QToolButton *iconButton(const QString &objectName, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setProperty("variant", QStringLiteral("icon"));
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(24, 24));
-    return b;
-}
-
 } // namespace
 
 VersionsScreen::VersionsScreen(AppState &state, QString noteId, std::optional<int64_t> openTs, QWidget *parent)
@@ -145,9 +136,9 @@ void VersionsScreen::buildListPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     listBar_ = new TopBar(t.versions(), listPage_);
-    listBack_ = iconButton(QStringLiteral("versionsBack"), listBar_);
-    connect(listBack_, &QToolButton::clicked, this, [this] { back(); });
-    listBar_->insertLeading(listBack_);
+    listBack_ = listBar_->addNavigation(QString());
+    listBack_->setObjectName(QStringLiteral("versionsBack"));
+    connect(listBar_, &TopBar::navigationClicked, this, [this] { back(); });
     layout->addWidget(listBar_);
 
     listBody_ = new QStackedWidget(listPage_);
@@ -173,10 +164,8 @@ void VersionsScreen::buildListPage()
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &VersionsScreen::maybeLoadMore);
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VersionsScreen::maybeLoadMore);
     listBody_->addWidget(list_);
-    empty_ = new QLabel(t.versionsEmpty(), listBody_);
+    empty_ = new EmptyState(QStringLiteral("history"), t.versionsEmpty(), listBody_);
     empty_->setObjectName(QStringLiteral("versionsEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
     listBody_->addWidget(empty_);
     layout->addWidget(listBody_, 1);
     pages_->addWidget(listPage_);
@@ -190,9 +179,9 @@ void VersionsScreen::buildDiffPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     diffBar_ = new TopBar(QString(), diffPage_);
-    diffBack_ = iconButton(QStringLiteral("versionBack"), diffBar_);
-    connect(diffBack_, &QToolButton::clicked, this, [this] { showList(); });
-    diffBar_->insertLeading(diffBack_);
+    diffBack_ = diffBar_->addNavigation(QString());
+    diffBack_->setObjectName(QStringLiteral("versionBack"));
+    connect(diffBar_, &TopBar::navigationClicked, this, [this] { showList(); });
     restore_ = new QPushButton(t.versionRestore(), diffBar_);
     restore_->setObjectName(QStringLiteral("restoreVersion"));
     restore_->setProperty("variant", QStringLiteral("filled"));
@@ -238,14 +227,9 @@ void VersionsScreen::changeEvent(QEvent *event)
 void VersionsScreen::applyTheme()
 {
     const ColorScheme &c = MaterialTheme::scheme();
-    const QString arrow = layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
-                                                               : QStringLiteral("arrow_back");
-    listBack_->setIcon(materialIcons::icon(arrow, c.onSurfaceVariant));
-    diffBack_->setIcon(materialIcons::icon(arrow, c.onSurfaceVariant));
     // The application's style sheet gives every widget the surface's text colour: a palette
     // would not show, so the muted and error texts carry their own sheets.
     legend_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(c.onSurfaceVariant.name()));
-    empty_->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
     notice_->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
     list_->viewport()->update();
 }

@@ -27,6 +27,7 @@ class QToolButton;
 namespace quillon {
 
 class AppState;
+class EmptyState;
 class LineDiffView;
 class TopBar;
 
@@ -97,7 +98,7 @@ private:
     QToolButton *diffBack_;
     QStackedWidget *listBody_;
     QListWidget *list_;
-    QLabel *empty_;
+    EmptyState *empty_;
     QLabel *legend_;
     QLabel *notice_; // why a restore is refused, shown above the diff
     QStackedWidget *diffBody_;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QToolButton>
 
 #include "theme/material_theme.h"
@@ -40,23 +41,29 @@ void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 void TopBar::addLeading(QWidget *widget)
 {
     layout_->insertWidget(layout_->indexOf(title_), widget);
-    // An icon button before the title sits closer to the edge, as Material places it.
-    layout_->setContentsMargins(8, 0, 16, 0);
     layout_->insertSpacing(layout_->indexOf(title_), 8);
 }
 
-void TopBar::insertLeading(QWidget *navigation)
+namespace {
+// The icon a button draws in the current direction: a back arrow points the way the text reads
+// from.
+QString directed(const QString &icon, Qt::LayoutDirection direction)
 {
-    layout_->insertWidget(0, navigation);
-    layout_->setContentsMargins(8, 0, 16, 0);
+    if (direction == Qt::RightToLeft && icon == QLatin1String("arrow_back"))
+        return QStringLiteral("arrow_forward");
+    return icon;
 }
+} // namespace
 
 QToolButton *TopBar::addNavigation(const QString &tooltip, const QString &icon)
 {
     QToolButton *button = makeIconButton(icon, tooltip, QStringLiteral("backButton"));
     button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     connect(button, &QToolButton::clicked, this, &TopBar::navigationClicked);
-    addLeading(button);
+    layout_->insertWidget(0, button);
+    layout_->insertSpacing(1, 8);
+    // An icon button before the title sits closer to the edge, as Material places it.
+    layout_->setContentsMargins(8, 0, 16, 0);
     return button;
 }
 
@@ -65,6 +72,23 @@ QToolButton *TopBar::addIconAction(const QString &icon, const QString &tooltip, 
     QToolButton *button = makeIconButton(icon, tooltip, objectName);
     addTrailing(button);
     return button;
+}
+
+QToolButton *TopBar::addMenu(QMenu *menu, const QString &tooltip, const QString &objectName)
+{
+    QToolButton *button = makeIconButton(QStringLiteral("more_vert"), tooltip, objectName);
+    button->setPopupMode(QToolButton::InstantPopup);
+    // The three dots are the whole button: no arrow beside them.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    button->setMenu(menu);
+    addTrailing(button);
+    return button;
+}
+
+void TopBar::setActionIcon(QToolButton *button, const QString &icon)
+{
+    button->setProperty(kIconProperty, icon);
+    button->setIcon(materialIcons::icon(directed(icon, layoutDirection()), MaterialTheme::scheme().onSurfaceVariant));
 }
 
 QToolButton *TopBar::makeIconButton(const QString &icon, const QString &tooltip, const QString &objectName)
@@ -76,7 +100,7 @@ QToolButton *TopBar::makeIconButton(const QString &icon, const QString &tooltip,
     button->setAutoRaise(true);
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
-    button->setIcon(materialIcons::icon(icon, MaterialTheme::scheme().onSurfaceVariant));
+    setActionIcon(button, icon);
     return button;
 }
 
@@ -85,13 +109,13 @@ void TopBar::tintIcons()
     const QColor color = MaterialTheme::scheme().onSurfaceVariant;
     for (QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         if (const QString icon = button->property(kIconProperty).toString(); !icon.isEmpty())
-            button->setIcon(materialIcons::icon(icon, color));
+            button->setIcon(materialIcons::icon(directed(icon, layoutDirection()), color));
 }
 
 void TopBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange)
         tintIcons();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QMenu;
 class QToolButton;
 
 namespace quillon {
@@ -21,16 +22,20 @@ public:
     QString title() const;
     // Adds a widget (usually an icon button) to the trailing side.
     void addTrailing(QWidget *action);
-    // Puts a widget (a back button) before the title.
+    // Puts a widget (a mark such as a lock) before the title, after what is there already.
     void addLeading(QWidget *widget);
-    // Puts the navigation button (back) before the title, 8 px from the edge.
-    void insertLeading(QWidget *navigation);
 
-    // The navigation button before the title ("backButton", "arrow_back" unless another icon
-    // is named; Alt+Left presses it). Its clicks are navigationClicked.
+    // The navigation button, first in the bar, 8 px from the edge ("backButton", "arrow_back"
+    // unless another icon is named, mirrored right to left; Alt+Left presses it). Its clicks are
+    // navigationClicked.
     QToolButton *addNavigation(const QString &tooltip, const QString &icon = QStringLiteral("arrow_back"));
     // An icon button on the trailing side; icon is a ligature of the Material icon font.
     QToolButton *addIconAction(const QString &icon, const QString &tooltip, const QString &objectName);
+    // The overflow button, last on the trailing side: "more_vert", opening `menu` at once.
+    QToolButton *addMenu(QMenu *menu, const QString &tooltip, const QString &objectName);
+    // Another icon for one of the bar's icon buttons (a lock that opens, a view that switches);
+    // the theme tints it like the others.
+    void setActionIcon(QToolButton *button, const QString &icon);
 
 Q_SIGNALS:
     void navigationClicked();
