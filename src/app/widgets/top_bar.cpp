@@ -40,8 +40,9 @@ void TopBar::addTrailing(QWidget *action) { layout_->addWidget(action); }
 
 void TopBar::addLeading(QWidget *widget)
 {
+    // No spacer of its own: a mark that is hidden (a lock on an unlocked note) leaves the title
+    // where it was.
     layout_->insertWidget(layout_->indexOf(title_), widget);
-    layout_->insertSpacing(layout_->indexOf(title_), 8);
 }
 
 namespace {
