@@ -136,7 +136,25 @@ const LockedCase kLockedCases[] = {
      [](AppState &s, const Library &) { return s.childFolders(std::nullopt).size() == 1; }},
 };
 
-class LockedOperation : public ::testing::TestWithParam<LockedCase> {};
+// A library with a folder to change, another to move into, a note and a trashed note: what
+// every case works on.
+class LockedOperation : public ::testing::TestWithParam<LockedCase> {
+protected:
+    void SetUp() override
+    {
+        test::run(state.bootstrap());
+        l.box = test::run(state.createFolder(QStringLiteral("box"), std::nullopt));
+        l.other = test::run(state.createFolder(QStringLiteral("other"), std::nullopt));
+        l.note = test::run(state.createNote(std::nullopt));
+        l.note = test::run(state.saveNote(l.note, QStringLiteral("plum")));
+        l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
+    }
+
+    QTemporaryDir dir;
+    AppDb db{dir.path() + QStringLiteral("/lib")};
+    AppState state{db};
+    Library l;
+};
 
 } // namespace
 
@@ -145,16 +163,6 @@ class LockedOperation : public ::testing::TestWithParam<LockedCase> {};
 TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
 {
     const LockedCase &c = GetParam();
-    QTemporaryDir dir;
-    AppDb db(dir.path() + QStringLiteral("/lib"));
-    AppState state(db);
-    test::run(state.bootstrap());
-    Library l;
-    l.box = test::run(state.createFolder(QStringLiteral("box"), std::nullopt));
-    l.other = test::run(state.createFolder(QStringLiteral("other"), std::nullopt));
-    l.note = test::run(state.createNote(std::nullopt));
-    l.note = test::run(state.saveNote(l.note, QStringLiteral("plum")));
-    l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
     const size_t logged = state.historyPage().size();
 
     bool released = false;
@@ -191,16 +199,6 @@ TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
 TEST_P(LockedOperation, RunsOnTheLibraryWorker)
 {
     const LockedCase &c = GetParam();
-    QTemporaryDir dir;
-    AppDb db(dir.path() + QStringLiteral("/lib"));
-    AppState state(db);
-    test::run(state.bootstrap());
-    Library l;
-    l.box = test::run(state.createFolder(QStringLiteral("box"), std::nullopt));
-    l.other = test::run(state.createFolder(QStringLiteral("other"), std::nullopt));
-    l.note = test::run(state.createNote(std::nullopt));
-    l.note = test::run(state.saveNote(l.note, QStringLiteral("plum")));
-    l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
 
     std::atomic<bool> release{false};
     std::atomic<bool> busy{false};
