@@ -1,6 +1,7 @@
 #include "cli/quillon_ctl.h"
 
 #include <QCommandLineParser>
+#include <QLibrary>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -12,16 +13,12 @@
 #include <functional>
 #include <optional>
 
+#include "cli/cloud_commands.h"
 #include "data/library_lock.h"
 #include "data/library_services.h"
 #include "data/note_text.h"
 #include "data/note_versions.h"
-#include "state/cloud_accounts.h"
-#include "state/preferences.h"
-#include "sync/local_folder_storage.h"
-#include "sync/yandex_disk_auth.h"
 #include "util/config.h"
-#include "sync/sync_manager.h"
 #include "util/errors.h"
 #include "util/files.h"
 #include "util/share_note.h"
@@ -30,10 +27,7 @@ namespace quillon {
 
 namespace {
 
-class UsageError : public Error {
-public:
-    using Error::Error;
-};
+using ctl::UsageError;
 
 struct Options {
     std::optional<QString> library;
@@ -410,8 +404,8 @@ public:
             {"show-version", [&] { need(2); out_ << versionText(); }},
             {"restore-version", [&] { cmdRestoreVersion(); }},
             {"days", [&] { cmdDays(); }},
-            {"sync", [&] { cmdSync(); }},
-            {"cloud", [&] { cmdCloud(); }},
+            {"sync", [&] { runCloudCommand(); }},
+            {"cloud", [&] { runCloudCommand(); }},
             {"export", [&] { cmdExport(); }},
         };
         const auto it = commands.find(cmd);
@@ -443,11 +437,7 @@ private:
         return *lib_;
     }
 
-    void need(int n, int max = -1)
-    {
-        if (args_.size() < n || args_.size() > (max < 0 ? n : max))
-            throw UsageError(QStringLiteral("wrong number of arguments for ") + o_.command);
-    }
+    void need(int n, int max = -1) { ctl::needArgs(o_.command, args_, n, max); }
 
     QString readStdin()
     {
@@ -771,6 +761,31 @@ private:
         out_ << out << '\n';
     }
 
+    // `sync` and `cloud` run in the cloud module, opened only now: the network and keychain
+    // libraries it brings cost every other command a third of its start-up.
+    void runCloudCommand()
+    {
+        // QLibrary leaves the module loaded for the rest of the process: what it creates may
+        // outlive the call (queued deletes, Qt's type registry).
+        static QLibrary module(config::libraryDirectory() + QLatin1Char('/') + QLatin1String(ctl::kCloudModuleFile));
+        const auto entry = reinterpret_cast<ctl::RunCloudCommand>(module.resolve(ctl::kRunCloudCommandSymbol));
+        if (!entry)
+            throw Error(QStringLiteral("%1 needs %2, which cannot be loaded: %3")
+                            .arg(o_.command, module.fileName(), module.errorString()));
+        ctl::CloudRequest r;
+        r.command = o_.command;
+        r.args = args_;
+        r.folder = o_.folder;
+        r.cloud = o_.cloud;
+        r.token = o_.token;
+        r.allowMassDelete = o_.allowMassDelete;
+        r.noBrowser = o_.noBrowser;
+        r.library = [this]() -> LibraryServices & { return lib(); };
+        r.readStdin = [this] { return readStdin(); };
+        r.out = &out_;
+        entry(r);
+    }
+
     void exportPdf(const Note &note, const QString &out)
     {
         const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-pdf");
@@ -790,207 +805,6 @@ private:
             throw Error(QStringLiteral("%1 was not written").arg(out));
     }
 
-    // One sync pass: against the folder given with --folder, or against the connected clouds
-    // (all of them, or the one named by --cloud). Conflicts go to the newer version, the local
-    // one on equal times. Each finished transfer is printed as it happens.
-    void cmdSync()
-    {
-        need(0);
-        std::unique_ptr<LocalFolderStorage> folder;
-        std::vector<CloudStorage *> clouds;
-        if (o_.folder) {
-            if (o_.folder->isEmpty())
-                throw UsageError(QStringLiteral("sync needs --folder DIR"));
-            if (o_.cloud)
-                throw UsageError(QStringLiteral("sync takes --folder or --cloud, not both"));
-            folder = std::make_unique<LocalFolderStorage>(*o_.folder);
-            if (!folder->isConnected())
-                throw CloudFolderMissing(folder->directory());
-            clouds.push_back(folder.get());
-        } else {
-            CloudAccounts &accounts = cloudAccounts();
-            if (o_.cloud) {
-                CloudStorage *cloud = cloudNamed(*o_.cloud);
-                if (!cloud->isConnected())
-                    throw Error(cloud->id() + QStringLiteral(" is not connected (quillonctl cloud connect ") +
-                                shortName(cloud->id()) + QLatin1Char(')'));
-                clouds.push_back(cloud);
-            } else {
-                for (CloudStorage *cloud : accounts.clouds())
-                    if (cloud->isConnected())
-                        clouds.push_back(cloud);
-                if (clouds.empty())
-                    requireCredentialStore();
-                if (clouds.empty())
-                    throw Error(QStringLiteral("no cloud is connected: quillonctl cloud connect google|yandex, "
-                                               "or sync --folder DIR"));
-            }
-        }
-        Library &l = lib();
-        int conflicts = 0;
-        const char *remoteName = folder ? "folder" : "cloud";
-        SyncManager sync(
-            l.db, l.storage,
-            [this, &conflicts, remoteName](QString path, int64_t localMs, int64_t remoteMs, std::optional<QString>,
-                               std::optional<QString>) -> QCoro::Task<ConflictDecision> {
-                const ConflictChoice choice = localMs < remoteMs ? ConflictChoice::useRemote : ConflictChoice::useLocal;
-                ++conflicts;
-                out_ << "conflict\t" << path << '\t' << (choice == ConflictChoice::useLocal ? "local" : remoteName)
-                     << " wins, the other version is kept as a conflict copy\n";
-                out_.flush();
-                co_return ConflictDecision{choice, false};
-            },
-            clouds);
-        const bool allow = o_.allowMassDelete;
-        sync.setDeletionConfirmer([allow](DeletionPlan) -> QCoro::Task<bool> { co_return allow; });
-        int transfers = 0, failed = 0;
-        const bool several = clouds.size() > 1;
-        QObject::connect(&sync, &SyncManager::activity, [&](const SyncActivityPtr &r) {
-            if (r->status == SyncStatus::running)
-                return;
-            (r->status == SyncStatus::done ? transfers : failed)++;
-            out_ << (r->op == SyncOp::upload ? "upload" : "download") << '\t' << r->path
-                 << (several ? QStringLiteral("\t") + r->cloudId : QString())
-                 << (r->status == SyncStatus::failed ? "\tFAILED" : "") << '\n';
-            out_.flush();
-        });
-        std::exception_ptr error;
-        QCoro::waitFor(runCapturing(sync.syncNow(), error));
-        if (accounts_)
-            await(accounts_->flush()); // renewed Google tokens reach the store before the exit
-        if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const MassDeleteRefused &e) {
-                throw Error(e.text() + QStringLiteral("\nRun again with --allow-mass-delete to delete them."));
-            }
-        }
-        out_ << transfers << " transferred, " << conflicts << " conflicts\n";
-    }
-
-    // The cloud accounts over the secure credential store, loaded once.
-    CloudAccounts &cloudAccounts()
-    {
-        if (!accounts_) {
-            prefs_ = Preferences::openDefault();
-            credentials_ = std::make_unique<CredentialStore>(
-                prefs_.get(), config::value(QStringLiteral("keychain_service"), QStringLiteral("Quillon")));
-            accounts_ = std::make_unique<CloudAccounts>();
-            await(accounts_->load(credentials_.get()));
-        }
-        return *accounts_;
-    }
-
-    // Answers about the accounts are only true when the store could be read.
-    void requireCredentialStore()
-    {
-        cloudAccounts();
-        if (!credentials_->unavailableReason().isEmpty())
-            throw Error(QStringLiteral("Secure credential store unavailable: ") + credentials_->unavailableReason());
-    }
-
-    static QString shortName(const QString &id)
-    {
-        return id == QLatin1String(GoogleDriveStorage::kId) ? QStringLiteral("google") : QStringLiteral("yandex");
-    }
-
-    CloudStorage *cloudNamed(const QString &name)
-    {
-        CloudAccounts &accounts = cloudAccounts();
-        if (name == QLatin1String("google") || name == QLatin1String(GoogleDriveStorage::kId))
-            return &accounts.googleDrive();
-        if (name == QLatin1String("yandex") || name == QLatin1String(YandexDiskStorage::kId))
-            return &accounts.yandexDisk();
-        throw UsageError(QStringLiteral("unknown cloud ") + name + QStringLiteral(" (google or yandex)"));
-    }
-
-    void printCloudStatus(CloudStorage *cloud)
-    {
-        out_ << cloud->id() << '\t' << (cloud->isConnected() ? "connected" : "not connected");
-        if (cloud->isConnected())
-            out_ << '\t' << config::value(QStringLiteral("cloud_root_folder"), QStringLiteral("Quillon"));
-        out_ << '\n';
-    }
-
-    // cloud status | cloud connect google [--no-browser] | cloud connect yandex --token TOKEN|URL|-
-    // | cloud disconnect google|yandex
-    void cmdCloud()
-    {
-        const QString sub = args_.value(0);
-        requireCredentialStore();
-        if (sub == QLatin1String("status")) {
-            need(1);
-            for (CloudStorage *cloud : cloudAccounts().clouds())
-                printCloudStatus(cloud);
-            return;
-        }
-        if (sub == QLatin1String("connect")) {
-            need(2);
-            CloudAccounts &accounts = cloudAccounts();
-            CloudStorage *cloud = cloudNamed(args_[1]);
-            if (cloud == &accounts.googleDrive()) {
-                // The address is printed when asked, and also when no browser could be started,
-                // so a sign-in over SSH still works.
-                const bool print = o_.noBrowser;
-                accounts.googleDrive().setAuthOptions({[this, print](const QUrl &url) {
-                    if (print || !QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)})) {
-                        out_ << "Open this address in a browser to sign in:\n" << url.toString(QUrl::FullyEncoded) << '\n';
-                        out_.flush();
-                    }
-                    return true;
-                }});
-                std::exception_ptr error;
-                QCoro::waitFor(runCapturing(accounts.connectGoogleDrive(), error));
-                await(accounts.flush());
-                if (error)
-                    std::rethrow_exception(error);
-            } else {
-                if (!o_.token)
-                    throw UsageError(QStringLiteral("cloud connect yandex needs --token TOKEN (or the address Yandex "
-                                                    "redirected to, or - to read it from standard input)"));
-                QString token = *o_.token == QLatin1String("-") ? readStdin().trimmed() : *o_.token;
-                if (token.contains(QLatin1Char('#'))) {
-                    const auto fromUrl = YandexOAuthSettings::fromConfig().tokenFrom(QUrl(token));
-                    if (!fromUrl)
-                        throw Error(QStringLiteral("no access token in that address, or it is not the sign-in redirect "
-                                                   "address (setting yandex_redirect_url)"));
-                    token = *fromUrl;
-                }
-                await(accounts.connectYandexDisk(token));
-            }
-            printCloudStatus(cloud);
-            return;
-        }
-        if (sub == QLatin1String("disconnect")) {
-            need(2);
-            CloudAccounts &accounts = cloudAccounts();
-            CloudStorage *cloud = cloudNamed(args_[1]);
-            if (cloud == &accounts.googleDrive())
-                await(accounts.disconnectGoogleDrive());
-            else
-                await(accounts.disconnectYandexDisk());
-            printCloudStatus(cloud);
-            return;
-        }
-        throw UsageError(QStringLiteral("cloud takes status, connect or disconnect"));
-    }
-
-    static void await(QCoro::Task<void> &&task)
-    {
-        std::exception_ptr error;
-        QCoro::waitFor(runCapturing(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-    }
-
-    static QCoro::Task<void> runCapturing(QCoro::Task<void> task, std::exception_ptr &error)
-    {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
 
     const Options &o_;
     QIODevice &in_;
@@ -998,9 +812,6 @@ private:
     QTextStream &err_;
     QStringList args_;
     std::unique_ptr<Library> lib_;
-    std::unique_ptr<Preferences> prefs_;
-    std::unique_ptr<CredentialStore> credentials_;
-    std::unique_ptr<CloudAccounts> accounts_;
 };
 
 } // namespace

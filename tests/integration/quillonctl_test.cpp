@@ -394,3 +394,23 @@ TEST_F(CtlTest, ReconcileBuildsTheTrigramIndexSearchesUse)
     ok({"save", b, "-"}, "# Second\nсодержимое тоже\n");
     EXPECT_EQ(ok({"search", "содержимое"}).split('\n').size(), 2) << "a save keeps the index current";
 }
+
+// The tool itself loads no network, D-Bus or keychain library (they cost every command a
+// third of its start-up); `sync` and `cloud` open them through the cloud module, whose
+// command-line mistakes still come with the usage text.
+TEST_F(CtlTest, OnlySyncAndCloudBringTheNetworkLibraries)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl")});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString linked = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(linked.contains(QStringLiteral("libquillon_core.so"))) << linked.toStdString();
+    for (const char *name : {"libQt6Network", "libqt6keychain", "libQt6DBus", "libquillon_net", "libgssapi_krb5"})
+        EXPECT_FALSE(linked.contains(QLatin1String(name))) << name << " linked:\n" << linked.toStdString();
+
+    ok({"new", "kept"});
+    const Result both = ctl({"sync", "--folder", tmp.path(), "--cloud", "google"});
+    EXPECT_EQ(both.code, 1);
+    EXPECT_TRUE(both.err.startsWith(QStringLiteral("sync takes --folder or --cloud, not both\n\nusage: quillonctl")))
+        << both.err.toStdString();
+}

@@ -20,7 +20,8 @@ echo "package: $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' > "$work/files"
 fail=0
 for f in /usr/bin/quillon /usr/bin/quillonctl /usr/bin/quillon-pdf \
-         /usr/lib/quillon/libquillon_core.so /usr/lib/quillon/libquillon_ui.so /usr/lib/quillon/libvoxbridge.so \
+         /usr/lib/quillon/libquillon_core.so /usr/lib/quillon/libquillon_net.so /usr/lib/quillon/libquillon_ui.so \
+         /usr/lib/quillon/libvoxbridge.so /usr/lib/quillon/libquillonctl_cloud.so \
          /usr/share/applications/app.quillon.Quillon.desktop \
          /usr/share/metainfo/app.quillon.Quillon.metainfo.xml \
          /usr/share/icons/hicolor/48x48/apps/app.quillon.Quillon.png \
@@ -56,6 +57,10 @@ if [ "$install" = 1 ] && [ "$(id -u)" = 0 ]; then
     echo "$out" | grep -q "^quillon ${version%%-*} (build ${version##*-}," || { echo "version differs from the package's"; fail=1; }
     /usr/bin/quillonctl --help >/dev/null || { echo "installed quillonctl does not start"; fail=1; }
     /usr/bin/quillonctl --version | grep -q "^quillonctl ${version%%-*} " || { echo "installed quillonctl: wrong version"; fail=1; }
+    # sync opens the cloud module from beside the core library; a missing folder is its own
+    # error, a module that cannot be opened says so.
+    out=$(/usr/bin/quillonctl --library "$work/nolib" sync --folder "$work/nofolder" 2>&1)
+    case "$out" in *"cannot be loaded"*) echo "installed quillonctl cannot open its cloud module: $out"; fail=1 ;; esac
     dpkg --purge quillon >/dev/null || { echo "dpkg --purge failed"; fail=1; }
     [ ! -e /usr/bin/quillon ] && [ ! -e /usr/lib/quillon ] || { echo "files left after removal"; fail=1; }
   fi

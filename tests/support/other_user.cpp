@@ -28,9 +28,12 @@ const OtherUserCtl &quillonctlForOtherUsers()
         QFile::setPermissions(dir.path(), kEveryoneEnters);
         const QString bin = QCoreApplication::applicationDirPath();
         copyOrThrow(bin + QStringLiteral("/quillonctl"), dir.filePath(QStringLiteral("quillonctl")));
-        // The core library beside the tool's own lib directory (its name and versioned links).
+        // The core library, and the online library and cloud module that `sync` and `cloud`
+        // open from beside it (names and versioned links), from the tool's own lib directory.
         const QDir lib(bin + QStringLiteral("/../lib"));
-        for (const QString &name : lib.entryList({QStringLiteral("libquillon_core.so*")}, QDir::Files))
+        const QStringList names{QStringLiteral("libquillon_core.so*"), QStringLiteral("libquillon_net.so*"),
+                                QStringLiteral("libquillonctl_cloud.so")};
+        for (const QString &name : lib.entryList(names, QDir::Files))
             copyOrThrow(lib.filePath(name), dir.filePath(name));
         OtherUserCtl out;
         out.program = dir.filePath(QStringLiteral("quillonctl"));

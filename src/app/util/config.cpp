@@ -1,7 +1,10 @@
 #include "util/config.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <dlfcn.h>
 
 #include "util/build_info.h"
 
@@ -20,5 +23,14 @@ QString value(const QString &key, const QString &defaultValue)
 QString appVersion() { return QString::fromLatin1(buildinfo::version); }
 QString buildNumber() { return QString::fromLatin1(buildinfo::buildNumber); }
 QString buildRevision() { return value(QStringLiteral("build_revision"), QString::fromLatin1(buildinfo::revision)); }
+
+QString libraryDirectory()
+{
+    // This function's own address lies inside the core library's mapping.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&libraryDirectory), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
 
 } // namespace quillon::config

@@ -16,4 +16,9 @@ QString appVersion();
 QString buildNumber();
 QString buildRevision();
 
+// The directory the core library was loaded from (the build's lib/, or /usr/lib/quillon once
+// installed): the application's other libraries and modules lie beside it. Empty when the
+// loader cannot tell.
+QString libraryDirectory();
+
 } // namespace quillon::config
