@@ -1118,10 +1118,11 @@ RescanReport LibraryStorage::rescan()
     QHash<QString, QString> folderIdByPath;
     for (const Folder &f : folders_.listAll())
         folderIdByPath.insert(f.path, f.id);
+    // The content hash is not loaded here: only a file whose stamp changed needs it, and
+    // that file is read anyway.
     struct Seen {
         files::FileStamp stamp;
         int64_t seenNs = 0;
-        QByteArray hash;
     };
     struct Known {
         QString id;
@@ -1147,15 +1148,20 @@ RescanReport LibraryStorage::rescan()
         noteByPath.reserve(rows);
         QHash<QString, Seen> seenById;
         seenById.reserve(rows);
-        Statement stamps(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns, hash FROM note_files"));
+        Statement stamps(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns FROM note_files"));
         while (stamps.step())
-            seenById.insert(stamps.text(0), Seen{{stamps.int64(1), stamps.int64(2)}, stamps.int64(3), stamps.blob(4)});
-        Statement st(db, QStringLiteral("SELECT file_path, id, folder_id, deleted_at IS NOT NULL FROM notes"));
+            seenById.insert(stamps.text(0), Seen{{stamps.int64(1), stamps.int64(2)}, stamps.int64(3)});
+        // keyOf done by SQLite, which reads the path in place: one string per note instead
+        // of the absolute path and then its tail.
+        Statement st(db, QStringLiteral("SELECT CASE WHEN substr(file_path, 1, length(?1)) = ?1 "
+                                        "THEN substr(file_path, length(?1) + 1) ELSE file_path END, "
+                                        "id, folder_id, deleted_at IS NOT NULL FROM notes"));
+        st.bind(1, rootSlash);
         while (st.step()) {
             Known k{st.text(1), st.optText(2), st.int64(3) != 0, std::nullopt};
             if (const auto seen = seenById.constFind(k.id); seen != seenById.constEnd())
                 k.seen = *seen;
-            noteByPath.insert(keyOf(st.text(0)), std::move(k));
+            noteByPath.insert(st.text(0), std::move(k));
         }
     }
     // The ids, for the trash's rebuild: only a trashed file without a row asks for them, so
@@ -1194,6 +1200,11 @@ RescanReport LibraryStorage::rescan()
         ++pending;
     };
     auto skip = [&](const QString &path, const QString &reason) { report.skipped.push_back({path, reason}); };
+    auto storedHash = [&db](const QString &id) {
+        Statement st(db, QStringLiteral("SELECT hash FROM note_files WHERE note_id = ?"));
+        st.bind(1, id);
+        return st.step() ? st.blob(0) : QByteArray();
+    };
     // The file's bytes, or none after noting why it was skipped.
     auto readFile = [&](const QString &abs) -> std::optional<QByteArray> {
         try {
@@ -1302,7 +1313,7 @@ RescanReport LibraryStorage::rescan()
                 const auto bytes = readFile(abs);
                 if (!bytes)
                     return;
-                if (seen && contentHash(*bytes) == seen->hash) {
+                if (seen && contentHash(*bytes) == storedHash(id)) {
                     write();
                     recordFile(id, abs, *bytes); // only touched, or looked at too soon last time
                     return;
