@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 
@@ -536,6 +537,9 @@ TEST_F(SyncFixture, TimerTicksRunPassesAndSwallowErrors)
     EXPECT_EQ(read(R(P)), QByteArray("x"));
     sync->setInterval(std::nullopt);
     EXPECT_FALSE(sync->timerActive());
+    // The last tick's pass may still be waiting for the worker: it resumes on this thread and
+    // uses the fixture, so it ends before the fixture goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sync->running(); }, 10000));
 }
 
 // ---- bad remote paths -------------------------------------------------------------------
