@@ -35,22 +35,29 @@ QSize EmptyState::sizeHint() const
     return {fm.horizontalAdvance(text_) + 32, kIconSize + kGap + fm.height() + 32};
 }
 
-void EmptyState::paintEvent(QPaintEvent *)
+void EmptyState::paint(QPainter &p, const QRect &r, const QString &icon, const QString &text, const QFont &base)
 {
     const ColorScheme &s = MaterialTheme::scheme();
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), s.surface);
-    QFont f = font();
+    QFont f = base;
     f.setPixelSize(kTextPixels);
     const QFontMetrics fm(f);
     const int total = kIconSize + kGap + fm.height();
-    const int top = (height() - total) / 2;
-    materialIcons::paint(p, icon_, QRectF((width() - kIconSize) / 2.0, top, kIconSize, kIconSize),
+    const int top = r.top() + (r.height() - total) / 2;
+    materialIcons::paint(p, icon, QRectF(r.left() + (r.width() - kIconSize) / 2.0, top, kIconSize, kIconSize),
                          s.onSurfaceVariant);
     p.setFont(f);
     p.setPen(s.onSurfaceVariant);
-    p.drawText(QRect(0, top + kIconSize + kGap, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, text_);
+    p.drawText(QRect(r.left(), top + kIconSize + kGap, r.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, text);
+    p.restore();
+}
+
+void EmptyState::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), MaterialTheme::scheme().surface);
+    paint(p, rect(), icon_, text_, font());
 }
 
 } // namespace quillon

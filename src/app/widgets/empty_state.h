@@ -4,6 +4,8 @@
 // the sync records and any other empty list.
 #include <QWidget>
 
+class QPainter;
+
 namespace quillon {
 
 class EmptyState : public QWidget {
@@ -16,6 +18,8 @@ public:
     const QString &text() const { return text_; }
     void setText(const QString &text);
     QSize sizeHint() const override;
+    // Paints an icon and its line centred in r, for lists that draw their empty row themselves.
+    static void paint(QPainter &p, const QRect &r, const QString &icon, const QString &text, const QFont &base);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

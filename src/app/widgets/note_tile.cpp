@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "theme/material_theme.h"
+#include "widgets/empty_state.h"
 #include "widgets/library_list_model.h"
 #include "widgets/material_icons.h"
 
@@ -39,9 +40,7 @@ void NoteTile::paint(QPainter *p, const QStyleOptionViewItem &option, const QMod
     p->setRenderHint(QPainter::TextAntialiasing);
 
     if (kind == Kind::Empty) {
-        p->setPen(c.onSurfaceVariant);
-        p->setFont(option.font);
-        p->drawText(r, Qt::AlignCenter | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+        EmptyState::paint(*p, r, QStringLiteral("description"), index.data(Qt::DisplayRole).toString(), option.font);
         p->restore();
         return;
     }
