@@ -35,13 +35,13 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_await.h"
-#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/move_dialog.h"
 #include "widgets/note_tile.h"
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "widgets/top_bar.h"
 #include "util/log.h"
 
 namespace quillon {
@@ -135,23 +135,8 @@ void NotesListScreen::buildUi()
     layout->setSpacing(0);
 
     // Top bar: the folder's name and the folder menu.
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(20, 0, 8, 0);
-    title_ = new ElidedLabel(bar);
-    title_->setObjectName(QStringLiteral("topBarTitle"));
-    barLayout->addWidget(title_, 1);
-    menuButton_ = new QToolButton(bar);
-    menuButton_->setProperty("variant", QStringLiteral("icon"));
-    menuButton_->setObjectName(QStringLiteral("folderMenuButton"));
-    menuButton_->setAutoRaise(true);
-    menuButton_->setIconSize(QSize(24, 24));
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    menu_ = new QMenu(menuButton_);
+    bar_ = new TopBar(QString(), this);
+    menu_ = new QMenu(bar_);
     menu_->setObjectName(QStringLiteral("folderMenu"));
     struct Entry {
         const char *command, *icon;
@@ -168,10 +153,8 @@ void NotesListScreen::buildUi()
         a->setProperty("iconName", QString::fromLatin1(e.icon));
         connect(a, &QAction::triggered, this, [this, c = QString::fromLatin1(e.command)] { runCommand(c); });
     }
-    menuButton_->setMenu(menu_);
-    menuButton_->setToolTip(QString());
-    barLayout->addWidget(menuButton_);
-    layout->addWidget(bar);
+    menuButton_ = bar_->addMenu(menu_, QString(), QStringLiteral("folderMenuButton"));
+    layout->addWidget(bar_);
 
     // Search field and breadcrumbs.
     header_ = new QWidget(this);
@@ -263,7 +246,6 @@ void NotesListScreen::buildUi()
 void NotesListScreen::applyTheme()
 {
     const ColorScheme &c = MaterialTheme::scheme();
-    menuButton_->setIcon(materialIcons::icon(QStringLiteral("more_vert"), c.onSurfaceVariant));
     searchIcon_->setIcon(materialIcons::icon(QStringLiteral("search"), c.onSurfaceVariant));
     for (QAction *a : menu_->actions())
         if (!a->isSeparator())
@@ -310,7 +292,7 @@ QAction *NotesListScreen::menuAction(const QString &command) const
 // Brings every control in line with the screen state.
 void NotesListScreen::showState()
 {
-    title_->setFullText(title());
+    bar_->setTitle(title());
     const bool inFolder = !folderPath_.empty();
     for (const char *c : {"rename", "move", "delete"})
         menuAction(QString::fromLatin1(c))->setEnabled(inFolder);

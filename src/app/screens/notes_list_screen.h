@@ -36,7 +36,7 @@ namespace quillon {
 
 class AppState;
 class Breadcrumbs;
-class ElidedLabel;
+class TopBar;
 class ProgressRing;
 class PullToRefresh;
 
@@ -130,7 +130,7 @@ private:
     int lastTick_ = 0;
     std::optional<RevealRequest> lastReveal_;
 
-    ElidedLabel *title_ = nullptr;
+    TopBar *bar_ = nullptr;
     QToolButton *menuButton_ = nullptr;
     QMenu *menu_ = nullptr;
     QLineEdit *search_ = nullptr;
