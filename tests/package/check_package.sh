@@ -59,7 +59,8 @@ if [ "$install" = 1 ] && [ "$(id -u)" = 0 ]; then
     /usr/bin/quillonctl --version | grep -q "^quillonctl ${version%%-*} " || { echo "installed quillonctl: wrong version"; fail=1; }
     # sync opens the cloud module from beside the core library; a missing folder is its own
     # error, a module that cannot be opened says so.
-    out=$(/usr/bin/quillonctl --library "$work/nolib" sync --folder "$work/nofolder" 2>&1)
+    # (The pass itself fails; under set -e that must not end the check before the purge.)
+    out=$(/usr/bin/quillonctl --library "$work/nolib" sync --folder "$work/nofolder" 2>&1) || true
     case "$out" in *"cannot be loaded"*) echo "installed quillonctl cannot open its cloud module: $out"; fail=1 ;; esac
     dpkg --purge quillon >/dev/null || { echo "dpkg --purge failed"; fail=1; }
     [ ! -e /usr/bin/quillon ] && [ ! -e /usr/lib/quillon ] || { echo "files left after removal"; fail=1; }
