@@ -6,9 +6,13 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "l10n/app_localizations.h"
 #include "main/app_entry.h"
@@ -48,6 +52,38 @@ private:
     }
 };
 
+// Ends the application on SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, kill, Ctrl+C in a
+// terminal) the way closing its window does, so the open note is saved and running work is
+// finished; the default action would end the process at once and lose what was typed since the
+// last save. The handler only writes a byte to a socket; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+void closeOnTerminationSignals(QMainWindow &window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return; // without the pipe the signals keep their default action
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        notifier->setEnabled(false); // a second signal while closing changes nothing
+        window.close();
+        QApplication::quit(); // also when a dialog window keeps the application open
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,6 +111,7 @@ int main(int argc, char *argv[])
         QIcon::fromTheme(QStringLiteral("app.quillon.Quillon"), QIcon(QStringLiteral(":/assets/icon_1024.png"))));
 
     MainWindow window;
+    closeOnTerminationSignals(window);
     quillon::startApp(window);
     window.setWindowTitle(quillon::AppL10n::of().appTitle());
     window.show();
