@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -33,9 +34,19 @@ public:
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 move(screen->availableGeometry().center() - rect().center());
         }
+        if (!isMaximized() && !isFullScreen())
+            fitOnScreen();
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMainWindow::showEvent(event);
+        if (!fitted_ && !isMaximized() && !isFullScreen())
+            fitOnScreen(); // again, now with the frame
+        fitted_ = true;
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         QSettings s = geometryStore();
@@ -44,6 +55,39 @@ protected:
     }
 
 private:
+    // Keeps the whole window on one screen. The default size is larger than a small laptop
+    // screen, and a size saved on a larger monitor is not restored at all when the screen's
+    // width changed by more than a quarter (restoreGeometry refuses it), so both would open
+    // with the title bar and edges out of reach.
+    void fitOnScreen()
+    {
+        QScreen *screen = QGuiApplication::screenAt(geometry().center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        // The frame's margins are known once the window is shown (none before): the frame is
+        // what has to fit.
+        const QRect frame = frameGeometry(), inner = geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QRect available = screen->availableGeometry().marginsRemoved(margins);
+        QRect g = inner;
+        g.setSize(g.size().boundedTo(available.size()).expandedTo(minimumSize()));
+        if (g.right() > available.right())
+            g.moveRight(available.right());
+        if (g.bottom() > available.bottom())
+            g.moveBottom(available.bottom());
+        if (g.left() < available.left())
+            g.moveLeft(available.left());
+        if (g.top() < available.top())
+            g.moveTop(available.top());
+        if (g != inner)
+            setGeometry(g);
+    }
+
+    bool fitted_ = false;
+
     static QSettings geometryStore()
     {
         return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
