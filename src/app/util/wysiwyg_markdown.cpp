@@ -22,7 +22,38 @@ const QRegularExpression &listLineRe()
     return re;
 }
 
-bool isBlank(const QString &line) { return trimmed(line).isEmpty(); }
+bool isBlank(QStringView line)
+{
+    for (QChar c : line)
+        if (!isTrimSpace(c))
+            return false;
+    return true;
+}
+
+QStringView trimmedLeftView(QStringView s)
+{
+    qsizetype b = 0;
+    while (b < s.size() && isTrimSpace(s[b]))
+        ++b;
+    return s.mid(b);
+}
+
+// Whether listLineRe can match at all: a line must start with white space, a list marker or a
+// digit. Most lines start with a letter or other punctuation and skip the regular expression.
+bool mayStartList(QStringView line)
+{
+    if (line.isEmpty() || line.front().isLetter())
+        return false;
+    const char16_t u = line.front().unicode();
+    if (u >= 0x80)
+        return true;
+    return u == ' ' || (u >= 0x09 && u <= 0x0D) || u == '-' || u == '*' || u == '+' || (u >= '0' && u <= '9');
+}
+
+bool isListLine(const QString &line) { return mayStartList(line) && listLineRe().match(line).hasMatch(); }
+
+// Every image pattern here starts with "![": text without it needs no regular expression.
+bool mayHoldImage(QStringView text) { return text.contains(u"!["); }
 
 QString joinPath(const QString &dir, const QString &path)
 {
@@ -64,6 +95,8 @@ QString restoreLines(const QString &markdown)
             start = end + 1;
         }
     }
+    if (!mayHoldImage(text))
+        return text;
     static const QRegularExpression imageNotAtLineEnd(QStringLiteral("(!\\[[^\\]]*\\]\\([^)\\n]+\\))(?!\\n|\\z)"));
     text.replace(imageNotAtLineEnd, QStringLiteral("\\1\n"));
     return text;
@@ -161,6 +194,8 @@ std::optional<QString> decodeUriComponent(const QString &text)
 
 QString relToAbs(const QString &markdown, const QString &noteDir)
 {
+    if (!mayHoldImage(markdown))
+        return markdown;
     QString out;
     qsizetype last = 0;
     auto it = imgRe().globalMatch(markdown);
@@ -181,6 +216,8 @@ QString relToAbs(const QString &markdown, const QString &noteDir)
 
 QString absToRel(const QString &markdown, const QString &noteDir)
 {
+    if (!mayHoldImage(markdown))
+        return markdown;
     const QString dir = QDir::cleanPath(noteDir);
     QString out;
     qsizetype last = 0;
@@ -210,7 +247,7 @@ QString normalizeForDoc(const QString &markdown)
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n;) {
         const QString &line = lines[i];
-        if (trimmedLeft(line).startsWith(QStringLiteral("```"))) {
+        if (trimmedLeftView(line).startsWith(u"```")) {
             inFence = !inFence;
             out += line + (inFence ? QStringLiteral("\n") : QStringLiteral("\n\n"));
             ++i;
@@ -221,14 +258,14 @@ QString normalizeForDoc(const QString &markdown)
             ++i;
             continue;
         }
-        if (listLineRe().match(line).hasMatch()) {
-            while (i < n && listLineRe().match(lines[i]).hasMatch())
+        if (isListLine(line)) {
+            while (i < n && isListLine(lines[i]))
                 out += lines[i++] + QLatin1Char('\n');
             out += QLatin1Char('\n');
             continue;
         }
-        if (trimmedLeft(line).startsWith(QLatin1Char('|'))) {
-            while (i < n && trimmedLeft(lines[i]).startsWith(QLatin1Char('|')))
+        if (trimmedLeftView(line).startsWith(QLatin1Char('|'))) {
+            while (i < n && trimmedLeftView(lines[i]).startsWith(QLatin1Char('|')))
                 out += lines[i++] + QLatin1Char('\n');
             out += QLatin1Char('\n');
             continue;
@@ -474,6 +511,8 @@ QList<Block> decodeBlocks(cmark_node *node) { return decodeNode(node); }
 // sees them percent-encoded, and the decoder maps each back to the target as written.
 QString protectImageTargets(const QString &text, QHash<QString, QString> &originals)
 {
+    if (!mayHoldImage(text))
+        return text;
     QString out;
     qsizetype last = 0;
     auto it = imgRe().globalMatch(text);
@@ -1263,6 +1302,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         }
         lastList = decodedUnits[k] && isListBlock(decodedUnits[k]->last()) ? k : -1;
     }
+    // Moves the decoded blocks out: a second assembly happens only after every unit was reset.
     auto assemble = [&] {
         QList<Block> blocks;
         blocks.reserve(units.size() * 2);
@@ -1271,7 +1311,8 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             if (u.kind == Kind::Blank) {
                 blocks.append(blankParagraph());
             } else if (decodedUnits[k]) {
-                blocks += *decodedUnits[k];
+                for (Block &b : *decodedUnits[k])
+                    blocks.append(std::move(b));
             } else {
                 blocks.append(rawBlock(joinLines(lines, u.from, u.to)));
                 blocks.last().toEnd = k == toEndUnit;

@@ -35,8 +35,18 @@ struct Builder {
     // The list the previous block belongs to, per depth, for items that continue it.
     QHash<int, QTextList *> lists;
     QString previousType;
+    // spanFormat by marks for runs without a link, made once per build: most runs share a few.
+    QHash<int, QTextCharFormat> markFormats;
 
     explicit Builder(QTextDocument &d) : doc(d), cursor(&d) {}
+
+    const QTextCharFormat &markFormat(int marks)
+    {
+        auto it = markFormats.find(marks);
+        if (it == markFormats.end())
+            it = markFormats.insert(marks, spanFormat(marks, {}));
+        return *it;
+    }
 
     void insertSpans(const QList<Span> &spans, const QTextCharFormat &base)
     {
@@ -50,8 +60,12 @@ struct Builder {
                 cursor.insertText(QString(kObjectChar), f);
                 continue;
             }
+            if (s.marks == 0 && s.link.isEmpty()) {
+                cursor.insertText(s.text, base); // nothing to merge
+                continue;
+            }
             QTextCharFormat f = base;
-            f.merge(spanFormat(s.marks, s.link));
+            f.merge(s.link.isEmpty() ? markFormat(s.marks) : spanFormat(s.marks, s.link));
             if ((s.marks & Bold) && base.fontWeight() >= 700)
                 f.setFontWeight(900); // bold inside a heading or a header cell
             cursor.insertText(s.text, f);
@@ -81,14 +95,19 @@ struct Builder {
             return;
         }
         if (isList(b.type)) {
-            newBlock(bf, cf);
             if (b.type == QLatin1String("todo_list"))
                 bf.setMarker(b.checked ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
-            cursor.setBlockFormat(bf);
             QTextList *list = lists.value(depth);
-            if (list && previousType == b.type && list->format().style() == listStyle(b.type)) {
+            const bool continues = list && previousType == b.type && list->format().style() == listStyle(b.type);
+            if (continues && !fresh) {
+                // A block inserted with the list's object index joins the list as it is made.
+                bf.setObjectIndex(list->objectIndex());
+                newBlock(bf, cf);
+            } else if (continues) {
+                newBlock(bf, cf);
                 list->add(cursor.block());
             } else {
+                newBlock(bf, cf);
                 QTextListFormat lf;
                 lf.setStyle(listStyle(b.type));
                 lf.setIndent(depth + 1);
