@@ -1201,6 +1201,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         QString decoderText;                  // that with image targets cmark would refuse encoded
         QHash<QString, QString> originals;    // those targets as written
         QList<Block> decoded;
+        QString encoded; // encode(decoded)
         QString back;
     };
     QList<Work> work;
@@ -1252,7 +1253,8 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         // lose its own spacing.
         if (w.decoded.isEmpty() || containsRaw(w.decoded))
             continue;
-        w.back = absToRel(restoreFromDoc(encode(w.decoded)), noteDir);
+        w.encoded = encode(w.decoded);
+        w.back = absToRel(restoreFromDoc(w.encoded), noteDir);
         const bool same = definitions.isEmpty() ? readAlike(w.text, w.back) : w.text == w.back;
         if (same)
             decodedUnits[w.k] = std::move(w.decoded);
@@ -1320,10 +1322,53 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         }
         return blocks;
     };
+    // What markdownFromBlocks writes for the assembled blocks, from each unit's text as its
+    // comparison wrote it (the blocks are not encoded a second time). Inside a unit every
+    // block but the last was written as one followed by more; the last gets the line feed that
+    // only the note's very last block goes without.
+    QString written;
+    {
+        QList<const QString *> encodedOf(units.size(), nullptr);
+        QList<bool> endsWithFollow(units.size(), false);
+        for (const Work &w : work) {
+            if (!decodedUnits[w.k])
+                continue;
+            encodedOf[w.k] = &w.encoded;
+            const QString &type = decodedUnits[w.k]->last().type;
+            endsWithFollow[w.k] = type == QLatin1String("heading") || type == QLatin1String("code") ||
+                                  type == QLatin1String("image");
+        }
+        const QString blank = encode({blankParagraph()});
+        QString run;
+        auto flush = [&] {
+            written += absToRel(restoreLines(run), noteDir);
+            run.clear();
+        };
+        bool toEnd = false;
+        for (qsizetype k = 0; k < units.size() && !toEnd; ++k) {
+            if (units[k].kind == Kind::Blank) {
+                run += blank;
+            } else if (decodedUnits[k]) {
+                run += *encodedOf[k];
+                if (endsWithFollow[k] && k + 1 < units.size())
+                    run += QLatin1Char('\n');
+            } else {
+                if (!run.isEmpty())
+                    flush();
+                written += joinLines(lines, units[k].from, units[k].to);
+                toEnd = k == toEndUnit && k + 1 == units.size();
+                if (!toEnd)
+                    written += QLatin1Char('\n');
+            }
+        }
+        if (!run.isEmpty())
+            flush();
+        if (!toEnd)
+            written = dropTrailingLineFeeds(written);
+    }
     QList<Block> blocks = assemble();
     // The whole note must still render the same; where blocks interact in a way the checks
     // above did not foresee, every block stays as written.
-    const QString written = markdownFromBlocks(blocks, noteDir);
     if (!readAlike(markdown, written) && comparable(tree.html()) != comparableHtml(written)) {
         for (auto &d : decodedUnits)
             d.reset();
