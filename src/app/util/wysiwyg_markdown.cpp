@@ -50,10 +50,59 @@ bool mayStartList(QStringView line)
     return u == ' ' || (u >= 0x09 && u <= 0x0D) || u == '-' || u == '*' || u == '+' || (u >= '0' && u <= '9');
 }
 
-bool isListLine(const QString &line) { return mayStartList(line) && listLineRe().match(line).hasMatch(); }
+// White space as listLineRe's \s matches it among the ASCII characters.
+bool isAsciiSpace(char16_t u) { return u == ' ' || (u >= 0x09 && u <= 0x0D); }
+
+bool isListLine(QStringView line)
+{
+    if (!mayStartList(line))
+        return false;
+    // Lines that are ASCII up to the character after their marker are told here; \s and \d
+    // match beyond ASCII too, so any other character there leaves the answer to the regular
+    // expression.
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n && isAsciiSpace(line[i].unicode()))
+        ++i;
+    if (i == n)
+        return false;
+    auto spaceAt = [&](qsizetype j) -> std::optional<bool> {
+        if (j >= n)
+            return false;
+        if (line[j].unicode() >= 0x80)
+            return std::nullopt;
+        return isAsciiSpace(line[j].unicode());
+    };
+    const char16_t u = line[i].unicode();
+    std::optional<bool> listLine;
+    if (u >= 0x80) {
+        listLine = std::nullopt;
+    } else if (u == '-' || u == '*' || u == '+') {
+        listLine = spaceAt(i + 1);
+    } else if (u >= '0' && u <= '9') {
+        qsizetype j = i;
+        while (j < n && line[j].unicode() >= '0' && line[j].unicode() <= '9')
+            ++j;
+        if (j == n)
+            listLine = false;
+        else if (line[j].unicode() == '.' || line[j].unicode() == ')')
+            listLine = spaceAt(j + 1);
+        else if (line[j].unicode() < 0x80)
+            listLine = false;
+    } else {
+        listLine = false;
+    }
+    return listLine ? *listLine : listLineRe().match(line).hasMatch();
+}
 
 // Every image pattern here starts with "![": text without it needs no regular expression.
-bool mayHoldImage(QStringView text) { return text.contains(u"!["); }
+bool mayHoldImage(QStringView text)
+{
+    for (qsizetype i = text.indexOf(u'!'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'!', i + 1))
+        if (text[i + 1] == u'[')
+            return true;
+    return false;
+}
 
 QString joinPath(const QString &dir, const QString &path)
 {
@@ -240,38 +289,55 @@ QString absToRel(const QString &markdown, const QString &noteDir)
 
 QString normalizeForDoc(const QString &markdown)
 {
-    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    QList<QStringView> lines; // views into markdown, split at each line feed
+    lines.reserve(markdown.count(QLatin1Char('\n')) + 1);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = markdown.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) {
+            lines.append(QStringView(markdown).mid(start));
+            break;
+        }
+        lines.append(QStringView(markdown).mid(start, end - start));
+        start = end + 1;
+    }
     QString out;
     out.reserve(markdown.size() + markdown.size() / 4);
     bool inFence = false;
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n;) {
-        const QString &line = lines[i];
+        const QStringView line = lines[i];
         if (trimmedLeftView(line).startsWith(u"```")) {
             inFence = !inFence;
-            out += line + (inFence ? QStringLiteral("\n") : QStringLiteral("\n\n"));
+            out += line;
+            out += inFence ? QLatin1String("\n") : QLatin1String("\n\n");
             ++i;
             continue;
         }
         if (inFence) {
-            out += line + QLatin1Char('\n');
+            out += line;
+            out += QLatin1Char('\n');
             ++i;
             continue;
         }
         if (isListLine(line)) {
-            while (i < n && isListLine(lines[i]))
-                out += lines[i++] + QLatin1Char('\n');
+            while (i < n && isListLine(lines[i])) {
+                out += lines[i++];
+                out += QLatin1Char('\n');
+            }
             out += QLatin1Char('\n');
             continue;
         }
         if (trimmedLeftView(line).startsWith(QLatin1Char('|'))) {
-            while (i < n && trimmedLeftView(lines[i]).startsWith(QLatin1Char('|')))
-                out += lines[i++] + QLatin1Char('\n');
+            while (i < n && trimmedLeftView(lines[i]).startsWith(QLatin1Char('|'))) {
+                out += lines[i++];
+                out += QLatin1Char('\n');
+            }
             out += QLatin1Char('\n');
             continue;
         }
         if (!isBlank(line)) {
-            out += line + QStringLiteral("\n\n");
+            out += line;
+            out += QLatin1String("\n\n");
             ++i;
             continue;
         }
@@ -392,8 +458,10 @@ std::optional<Block> codeBlockParser(cmark_node *node)
     Block b;
     b.type = QStringLiteral("code");
     const QString info = QString::fromUtf8(cmark_node_get_fence_info(node));
-    const qsizetype space = info.indexOf(QRegularExpression(QStringLiteral("[ \\t]")));
-    b.language = space < 0 ? info : info.left(space);
+    qsizetype space = 0; // the language is the info string up to its first space or tab
+    while (space < info.size() && info[space] != QLatin1Char(' ') && info[space] != QLatin1Char('\t'))
+        ++space;
+    b.language = info.left(space);
     b.delta = GfmTree::literal(node);
     if (b.delta.endsWith(QLatin1Char('\n')))
         b.delta.chop(1);
@@ -579,12 +647,34 @@ bool isAlnum(QChar c) { return c.isLetterOrNumber(); }
 
 // Escapes what Markdown would read as syntax. lineStart: the text begins a line, where list,
 // heading, quote and rule markers count.
-QString escapeText(const QString &text, bool lineStart, bool inTable)
+bool escapedAnywhere(char16_t u)
+{
+    switch (u) {
+    case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '&': case '~': case '|': case '#':
+    case 0x2028:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString escapeText(QStringView text, bool lineStart, bool inTable)
 {
     QString out;
     out.reserve(text.size() + 8);
     qsizetype lineBegin = lineStart ? 0 : -1; // where the current line began in out
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (lineBegin < 0) {
+            // Past a line's start only the characters escapedAnywhere looks at change anything:
+            // the run before the next of them goes over whole.
+            qsizetype j = i;
+            while (j < text.size() && !escapedAnywhere(text[j].unicode()))
+                ++j;
+            out += text.mid(i, j - i);
+            i = j;
+            if (i == text.size())
+                break;
+        }
         const QChar c = text[i];
         const char16_t u = c.unicode();
         if (u == 0x2028) {
@@ -691,6 +781,7 @@ QString encodeInlines(const QList<Span> &spans, bool inTable)
     static constexpr Open kOrder[] = {Open::Bold, Open::Italic, Open::Strike, Open::Underline, Open::Link, Open::Code};
     QString out;
     QList<OpenMark> stack;
+    stack.reserve(std::size(kOrder)); // never more than one of each mark
     QString pendingSpace; // white space held back so that a closing mark follows text directly
     auto closeTo = [&](qsizetype depth) {
         while (stack.size() > depth) {
@@ -812,7 +903,7 @@ QString encodeInlines(const QList<Span> &spans, bool inTable)
             while (trail > 0 && (text[trail - 1] == QLatin1Char(' ') || text[trail - 1] == QLatin1Char('\t')))
                 --trail;
             const bool lineStart = out.isEmpty() || out.endsWith(QLatin1Char('\n'));
-            out += escapeText(text.left(trail), lineStart, inTable);
+            out += escapeText(QStringView(text).left(trail), lineStart, inTable);
             pendingSpace = text.mid(trail);
         }
     }

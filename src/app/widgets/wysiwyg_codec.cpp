@@ -35,20 +35,82 @@ struct Builder {
     // The list the previous block belongs to, per depth, for items that continue it.
     QHash<int, QTextList *> lists;
     QString previousType;
-    // spanFormat by marks for runs without a link, made once per build: most runs share a few.
-    QHash<int, QTextCharFormat> markFormats;
+    // Formats made once per build and then shared: most blocks and runs use a few, and the
+    // document hashes a shared format only once when it looks it up. Block formats are keyed by
+    // blockKey; run formats by their base (0 plain text, 1–6 heading level, 7 header cell) and
+    // marks.
+    QHash<quint64, QTextBlockFormat> blockFormats;
+    QHash<int, QTextCharFormat> runFormats;
+    QTextCharFormat headingFormats[6];
+    const QTextCharFormat plain;
+    QHash<int, QTextTableFormat> tableFormats; // by depth
 
-    explicit Builder(QTextDocument &d) : doc(d), cursor(&d) {}
-
-    const QTextCharFormat &markFormat(int marks)
+    explicit Builder(QTextDocument &d) : doc(d), cursor(&d)
     {
-        auto it = markFormats.find(marks);
-        if (it == markFormats.end())
-            it = markFormats.insert(marks, spanFormat(marks, {}));
-        return *it;
+        for (int level = 1; level <= 6; ++level) {
+            QTextCharFormat &cf = headingFormats[level - 1];
+            cf.setFontWeight(700);
+            cf.setProperty(QTextFormat::FontPixelSize, headingPixelSize(level));
+        }
     }
 
-    void insertSpans(const QList<Span> &spans, const QTextCharFormat &base)
+    enum Shape : quint64 { ListItem, Heading, Quote, Divider, Object, Paragraph };
+
+    // kind in the low byte, the depth above it, a kind's own detail (heading level, to-do
+    // marker) in the high half.
+    static quint64 blockKey(Shape kind, int depth, int detail)
+    {
+        return quint64(kind) | (quint64(quint32(depth)) << 8) | (quint64(quint32(detail)) << 40);
+    }
+
+    const QTextBlockFormat &blockFormat(Shape kind, int depth, int detail)
+    {
+        const quint64 key = blockKey(kind, depth, detail);
+        auto it = blockFormats.constFind(key);
+        if (it != blockFormats.constEnd())
+            return *it;
+        QTextBlockFormat bf;
+        bf.setProperty(Depth, depth);
+        switch (kind) {
+        case ListItem:
+            if (detail != int(QTextBlockFormat::MarkerType::NoMarker))
+                bf.setMarker(QTextBlockFormat::MarkerType(detail));
+            break;
+        case Heading:
+            bf.setHeadingLevel(detail);
+            bf.setTopMargin(8);
+            bf.setBottomMargin(2);
+            break;
+        case Quote:
+            bf.setProperty(BlockKind, QStringLiteral("quote"));
+            bf.setLeftMargin(20 + 24 * depth);
+            break;
+        case Divider:
+            bf.setProperty(BlockKind, QStringLiteral("divider")); // the editor draws its rule
+            break;
+        case Object:
+        case Paragraph:
+            bf.setLeftMargin(24 * depth);
+            break;
+        }
+        return *blockFormats.insert(key, bf);
+    }
+
+    // The format of a run with marks and no link on a base (see runFormats).
+    const QTextCharFormat &runFormat(int baseKey, const QTextCharFormat &base, int marks)
+    {
+        const int key = baseKey | (marks << 3);
+        auto it = runFormats.constFind(key);
+        if (it != runFormats.constEnd())
+            return *it;
+        QTextCharFormat f = base;
+        f.merge(spanFormat(marks, {}));
+        if ((marks & Bold) && base.fontWeight() >= 700)
+            f.setFontWeight(900); // bold inside a heading or a header cell
+        return *runFormats.insert(key, f);
+    }
+
+    void insertSpans(const QList<Span> &spans, int baseKey, const QTextCharFormat &base)
     {
         for (const Span &s : spans) {
             if (s.image) {
@@ -64,8 +126,12 @@ struct Builder {
                 cursor.insertText(s.text, base); // nothing to merge
                 continue;
             }
+            if (s.link.isEmpty()) {
+                cursor.insertText(s.text, runFormat(baseKey, base, s.marks));
+                continue;
+            }
             QTextCharFormat f = base;
-            f.merge(s.link.isEmpty() ? markFormat(s.marks) : spanFormat(s.marks, s.link));
+            f.merge(spanFormat(s.marks, s.link));
             if ((s.marks & Bold) && base.fontWeight() >= 700)
                 f.setFontWeight(900); // bold inside a heading or a header cell
             cursor.insertText(s.text, f);
@@ -86,28 +152,28 @@ struct Builder {
 
     void add(const Block &b, int depth)
     {
-        QTextBlockFormat bf;
-        bf.setProperty(Depth, depth);
-        QTextCharFormat cf;
         if (b.type == QLatin1String("table")) {
             addTable(b, depth);
             previousType = b.type;
             return;
         }
         if (isList(b.type)) {
-            if (b.type == QLatin1String("todo_list"))
-                bf.setMarker(b.checked ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
+            const auto marker = b.type != QLatin1String("todo_list") ? QTextBlockFormat::MarkerType::NoMarker
+                                : b.checked                          ? QTextBlockFormat::MarkerType::Checked
+                                                                     : QTextBlockFormat::MarkerType::Unchecked;
+            const QTextBlockFormat &bf = blockFormat(ListItem, depth, int(marker));
             QTextList *list = lists.value(depth);
             const bool continues = list && previousType == b.type && list->format().style() == listStyle(b.type);
             if (continues && !fresh) {
                 // A block inserted with the list's object index joins the list as it is made.
-                bf.setObjectIndex(list->objectIndex());
-                newBlock(bf, cf);
+                QTextBlockFormat item = bf;
+                item.setObjectIndex(list->objectIndex());
+                newBlock(item, plain);
             } else if (continues) {
-                newBlock(bf, cf);
+                newBlock(bf, plain);
                 list->add(cursor.block());
             } else {
-                newBlock(bf, cf);
+                newBlock(bf, plain);
                 QTextListFormat lf;
                 lf.setStyle(listStyle(b.type));
                 lf.setIndent(depth + 1);
@@ -116,32 +182,24 @@ struct Builder {
                 list = cursor.createList(lf);
                 lists.insert(depth, list);
             }
-            insertSpans(b.spans, cf);
+            insertSpans(b.spans, 0, plain);
         } else if (b.type == QLatin1String("heading")) {
-            bf.setHeadingLevel(std::clamp(b.level, 1, 6));
-            bf.setTopMargin(8);
-            bf.setBottomMargin(2);
-            cf.setFontWeight(700);
-            cf.setProperty(QTextFormat::FontPixelSize, headingPixelSize(b.level));
-            newBlock(bf, cf);
-            insertSpans(b.spans, cf);
+            const int level = std::clamp(b.level, 1, 6);
+            const QTextCharFormat &cf = headingFormats[level - 1];
+            newBlock(blockFormat(Heading, depth, level), cf);
+            insertSpans(b.spans, level, cf);
         } else if (b.type == QLatin1String("quote")) {
-            bf.setProperty(BlockKind, QStringLiteral("quote"));
-            bf.setLeftMargin(20 + 24 * depth);
-            newBlock(bf, cf);
-            insertSpans(b.spans, cf);
+            newBlock(blockFormat(Quote, depth, 0), plain);
+            insertSpans(b.spans, 0, plain);
         } else if (b.type == QLatin1String("divider")) {
-            bf.setProperty(BlockKind, QStringLiteral("divider")); // the editor draws its rule
-            newBlock(bf, cf);
+            newBlock(blockFormat(Divider, depth, 0), plain);
         } else if (b.type == QLatin1String("code") || b.type == QLatin1String("raw") ||
                    b.type == QLatin1String("image")) {
-            bf.setLeftMargin(24 * depth);
-            newBlock(bf, cf);
+            newBlock(blockFormat(Object, depth, 0), plain);
             cursor.insertText(QString(kObjectChar), objectFormat(b));
         } else {
-            bf.setLeftMargin(24 * depth);
-            newBlock(bf, cf);
-            insertSpans(b.spans, cf);
+            newBlock(blockFormat(Paragraph, depth, 0), plain);
+            insertSpans(b.spans, 0, plain);
         }
         if (!isList(b.type))
             lists.remove(depth);
@@ -169,27 +227,33 @@ struct Builder {
         gap.setProperty(BlockKind, QStringLiteral("gap"));
         gap.setProperty(Depth, depth);
         cursor.setBlockFormat(gap);
-        QTextTableFormat tf;
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setBorder(1);
-        tf.setCellSpacing(0);
-        tf.setCellPadding(6);
-        tf.setBorderCollapse(true);
-        tf.setHeaderRowCount(1);
-        tf.setProperty(Depth, depth);
-        tf.setBorderBrush(MaterialTheme::scheme().outlineVariant);
-        QTextTable *table = cursor.insertTable(int(b.rows.size()), columns, tf);
+        auto tf = tableFormats.constFind(depth);
+        if (tf == tableFormats.constEnd()) {
+            QTextTableFormat f;
+            f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            f.setBorder(1);
+            f.setCellSpacing(0);
+            f.setCellPadding(6);
+            f.setBorderCollapse(true);
+            f.setHeaderRowCount(1);
+            f.setProperty(Depth, depth);
+            f.setBorderBrush(MaterialTheme::scheme().outlineVariant);
+            tf = tableFormats.insert(depth, f);
+        }
+        QTextTable *table = cursor.insertTable(int(b.rows.size()), columns, *tf);
+        QTextCharFormat header;
+        header.setFontWeight(700);
+        const QBrush headerBackground(MaterialTheme::scheme().surfaceContainerHighest);
         for (int r = 0; r < b.rows.size(); ++r) {
             for (int c = 0; c < b.rows[r].size(); ++c) {
-                cursor = table->cellAt(r, c).firstCursorPosition();
-                QTextCharFormat cf;
+                QTextTableCell cell = table->cellAt(r, c);
+                cursor = cell.firstCursorPosition();
                 if (r == 0) {
-                    cf.setFontWeight(700);
-                    QTextCharFormat cellFormat = table->cellAt(r, c).format();
-                    cellFormat.setBackground(MaterialTheme::scheme().surfaceContainerHighest);
-                    table->cellAt(r, c).setFormat(cellFormat);
+                    QTextCharFormat cellFormat = cell.format();
+                    cellFormat.setBackground(headerBackground);
+                    cell.setFormat(cellFormat);
                 }
-                insertSpans(b.rows[r][c], cf);
+                insertSpans(b.rows[r][c], r == 0 ? 7 : 0, r == 0 ? header : plain);
             }
         }
         cursor.setPosition(table->lastPosition() + 1);
@@ -397,7 +461,7 @@ QList<Block> blocksFromDocument(const QTextDocument &doc)
             for (int r = 0; r < table->rows(); ++r) {
                 QList<Cell> row;
                 for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
+                    QTextTableCell cell = table->cellAt(r, c);
                     Cell spans;
                     for (auto it = cell.begin(); !it.atEnd(); ++it) {
                         const QTextBlock cb = it.currentBlock();
