@@ -35,6 +35,7 @@
 #include "state/preferences.h"
 #include "support/temp_home.h"
 #include "theme/material_theme.h"
+#include "util/markdown_tree.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/navigation_stack.h"
 #include "widgets/snackbar.h"
@@ -212,6 +213,38 @@ TEST_F(DictationTest, TranscriptGoesToTheCursorInTheSourceViewAndToTheEndInTheRe
     EXPECT_TRUE(saved.endsWith(QStringLiteral("\nDictated words.\n"))) << saved.toStdString();
     EXPECT_TRUE(rendered->wysiwygDoc()->toPlainText().contains(QStringLiteral("Dictated words.")))
         << rendered->wysiwygDoc()->toPlainText().toStdString();
+}
+
+// What the rendered view appends is a block of its own: under a list, a quote or a table the
+// line would otherwise be read back, previewed and exported as part of their last item or row.
+TEST_F(DictationTest, WhatTheRenderedViewAppendsStandsApartFromTheLastBlock)
+{
+    struct Case {
+        const char *note;
+        const char *saved; // the whole file after the append
+        bool ownParagraph = true;
+    };
+    const Case cases[] = {
+        {"- [ ] apples\n- [ ] oat milk", "- [ ] apples\n- [ ] oat milk\n\nDictated words.\n"},
+        {"1. one\n2. two", "1. one\n2. two\n\nDictated words.\n"},
+        {"> quoted", "> quoted\n\nDictated words.\n"},
+        {"|a|b|\n|-|-|\n|1|2|", "|a|b|\n|-|-|\n|1|2|\n\nDictated words.\n"},
+        // A paragraph keeps the line-by-line form: no blank line is added.
+        {"A paragraph.", "A paragraph.\nDictated words.\n", false},
+        // A list the note already ends with a blank line after gets no second one.
+        {"* item\n\n", "* item\n\nDictated words.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.note);
+        NoteEditorScreen *editor = showEditor(QString::fromUtf8(c.note), false);
+        ASSERT_TRUE(editor->wysiwygDoc());
+        editor->insertTranscript(QStringLiteral("Dictated words."));
+        const QString saved = fileText(editor);
+        EXPECT_EQ(saved, QString::fromUtf8(c.saved));
+        if (c.ownParagraph) {
+            EXPECT_TRUE(GfmTree::toHtml(saved).endsWith("<p>Dictated words.</p>\n")) << GfmTree::toHtml(saved).toStdString();
+        }
+    }
 }
 
 TEST_F(DictationTest, AttachmentsDrawingsAndDiagramsGoToTheCursorOrTheEndAndAreSaved)

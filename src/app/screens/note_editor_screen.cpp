@@ -33,6 +33,7 @@
 #include "state/app_state.h"
 #include "util/detached.h"
 #include "util/errors.h"
+#include "util/markdown_tree.h"
 #include "util/wysiwyg_markdown.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_await.h"
@@ -532,6 +533,11 @@ void NoteEditorScreen::appendToWysiwyg(const QString &piece, bool closingLineFee
 {
     QString markdown = markdownFrom(*wysiwygDoc_, noteDir());
     if (!markdown.isEmpty() && !markdown.endsWith(QLatin1Char('\n')))
+        markdown += QLatin1Char('\n');
+    // The piece is a block of its own on screen; under a list, quote or table it would be
+    // read back (and previewed, exported) as part of that block's last item or row.
+    if (!piece.startsWith(QLatin1Char('\n')) && !markdown.endsWith(QLatin1String("\n\n"))
+        && markdown::lastBlockTakesNextLine(markdown))
         markdown += QLatin1Char('\n');
     markdown += piece;
     if (closingLineFeed)

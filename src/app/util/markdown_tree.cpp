@@ -252,6 +252,16 @@ std::vector<MdNode> parse(const QString &text)
     return blocks;
 }
 
+bool lastBlockTakesNextLine(const QString &text)
+{
+    const GfmTree tree(text);
+    cmark_node *last = tree.root() ? cmark_node_last_child(tree.root()) : nullptr;
+    if (!last)
+        return false;
+    const cmark_node_type type = cmark_node_get_type(last);
+    return type == CMARK_NODE_LIST || type == CMARK_NODE_BLOCK_QUOTE || typeIs(last, "table");
+}
+
 } // namespace markdown
 
 } // namespace quillon

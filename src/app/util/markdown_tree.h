@@ -72,6 +72,11 @@ namespace markdown {
 // The document's block nodes.
 std::vector<MdNode> parse(const QString &text);
 
+// Whether a line written right under the text would be read as part of its last block: a list
+// item or a quote takes it as a lazy continuation, a table as one more row. Such a line needs
+// a blank line before it to stand as a block of its own.
+bool lastBlockTakesNextLine(const QString &text);
+
 } // namespace markdown
 
 } // namespace quillon
