@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,6 +179,52 @@ TEST_F(AppStateSyncTest, AMassDeletionAsksTheRegisteredAskerAndFailsWithoutOne)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(QFileInfo::exists(libPath + QStringLiteral("/n3.md")));
     state.clearDeletionAsker(&owner);
+}
+
+// Closing the application while its sync on launch runs: the state stops the pass at its next
+// step and waits for it before the library, the storage and the engine go (under ASan a pass
+// resumed afterwards is a use-after-free). Every file is whole on both sides, and the next
+// launch finishes the job.
+TEST_F(AppStateSyncTest, DestroyedDuringASyncThePassStopsAndEveryFileIsWhole)
+{
+    constexpr int kNotes = 400; // several batches of transfers
+    QDir().mkpath(folderPath);
+    QMap<QString, QByteArray> notes;
+    for (int i = 0; i < kNotes; ++i) {
+        const QString name = QStringLiteral("n%1.md").arg(i, 3, 10, QLatin1Char('0'));
+        notes.insert(name, "note " + QByteArray::number(i));
+        files::writeAtomic(libPath + QLatin1Char('/') + name, notes.value(name));
+    }
+    auto notesIn = [](const QString &dir) {
+        QMap<QString, QByteArray> out;
+        for (const QString &name : QDir(dir).entryList({QStringLiteral("*.md")}, QDir::Files))
+            out.insert(name, files::readAll(dir + QLatin1Char('/') + name));
+        return out;
+    };
+    qputenv("QUILLON_SYNC_FOLDER", folderPath.toUtf8());
+    AppDb db(libPath);
+    {
+        auto state = std::make_unique<AppState>(db);
+        test::run(state->bootstrap());
+        ASSERT_FALSE(state->bootError().has_value()) << state->bootError()->toStdString();
+        bool transferring = false;
+        QObject::connect(state.get(), &AppState::syncActivity, [&] { transferring = true; });
+        registerPicker(*state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transferring; }, 10000));
+        state.reset();
+    }
+    const QMap<QString, QByteArray> copied = notesIn(folderPath);
+    EXPECT_GT(copied.size(), 0);
+    EXPECT_LT(copied.size(), kNotes) << "the pass stopped before its end";
+    for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+        EXPECT_EQ(it.value(), notes.value(it.key())) << it.key().toStdString();
+    EXPECT_EQ(notesIn(libPath), notes);
+
+    AppState next(db);
+    registerPicker(next);
+    test::run(next.bootstrap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.lastSyncAt().has_value(); }, 30000));
+    EXPECT_EQ(notesIn(folderPath), notes);
 }
 
 } // namespace

@@ -113,6 +113,14 @@ public: // the fault table below works on the fixture from its case functions
         QDir().mkpath(lib);
         QDir().mkpath(remote);
         db.open();
+        makeSync();
+    }
+
+    void makeSync()
+    {
+        sync.reset();
+        published.clear();
+        objects.clear();
         sync = std::make_unique<SyncManager>(
             db, library,
             [this](QString path, int64_t l, int64_t r, std::optional<QString> lt,
@@ -540,6 +548,86 @@ TEST_F(SyncFixture, TimerTicksRunPassesAndSwallowErrors)
     // The last tick's pass may still be waiting for the worker: it resumes on this thread and
     // uses the fixture, so it ends before the fixture goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sync->running(); }, 10000));
+}
+
+// Destroying the engine while a pass runs: the pass stops at its next step and ends before the
+// engine (and the library and storage the fixture destroys after it) go. Under ASan a pass
+// resumed after the destruction is a use-after-free.
+struct MidPassCase {
+    const char *name;
+    bool fromTimer; // else syncNow
+    bool uploading; // the notes start in the library, else in the cloud folder
+    const char *op; // the storage call that shows the transfers began
+};
+void PrintTo(const MidPassCase &c, std::ostream *os) { *os << c.name; }
+
+class DestroyedMidPass : public SyncFixture, public ::testing::WithParamInterface<MidPassCase> {
+public:
+    // The notes directly in dir, by name.
+    static QMap<QString, QByteArray> notesIn(const QString &dir)
+    {
+        QMap<QString, QByteArray> out;
+        for (const QString &name : QDir(dir).entryList({QStringLiteral("*.md")}, QDir::Files))
+            out.insert(name, files::readAll(dir + QLatin1Char('/') + name));
+        return out;
+    }
+};
+
+TEST_P(DestroyedMidPass, ThePassStopsAndEveryFileIsWholeOnBothSides)
+{
+    const MidPassCase &c = GetParam();
+    constexpr int kNotes = 150; // more than two batches of transfers
+    const QString from = c.uploading ? lib : remote;
+    const QString to = c.uploading ? remote : lib;
+    for (int i = 0; i < kNotes; ++i)
+        put(from + QStringLiteral("/n%1.md").arg(i, 3, 10, QLatin1Char('0')), "text " + QByteArray::number(i));
+    cloud.setDelay(2ms);
+
+    std::optional<QCoro::Task<void>> started;
+    if (c.fromTimer)
+        sync->setInterval(1ms);
+    else
+        started = sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.calls(QString::fromLatin1(c.op)) > 0; }, 10000));
+    sync.reset();
+    cloud.setDelay(0ms);
+
+    if (started) {
+        EXPECT_THROW(test::run(std::move(*started)), Error) << "a stopped pass is not reported as done";
+    }
+    const QMap<QString, QByteArray> source = notesIn(from);
+    const QMap<QString, QByteArray> copied = notesIn(to);
+    EXPECT_EQ(source.size(), kNotes);
+    EXPECT_GT(copied.size(), 0);
+    EXPECT_LT(copied.size(), kNotes) << "the pass stopped before its end";
+    for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+        EXPECT_EQ(it.value(), source.value(it.key())) << it.key().toStdString();
+
+    // The next engine finishes the job.
+    makeSync();
+    pass();
+    EXPECT_EQ(notesIn(to), source);
+    EXPECT_EQ(notesIn(from), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncFixture, DestroyedMidPass,
+                         ::testing::Values(MidPassCase{"syncNow uploading", false, true, "writeFile"},
+                                           MidPassCase{"timer tick downloading", true, false, "readFile"}),
+                         [](const auto &info) { return std::string(info.param.fromTimer ? "Timer" : "SyncNow") +
+                                                       (info.param.uploading ? "Uploading" : "Downloading"); });
+
+TEST_F(SyncFixture, AClosedEngineRefusesPassesAndWaitsForTasksUnderItsLock)
+{
+    bool ran = false;
+    auto held = sync->locked([&]() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(50ms);
+        ran = true;
+    });
+    sync->close();
+    EXPECT_TRUE(ran) << "close waits for what holds the lock";
+    test::run(std::move(held));
+    EXPECT_THROW(test::run(sync->syncNow()), Error);
+    EXPECT_FALSE(sync->running());
 }
 
 // ---- bad remote paths -------------------------------------------------------------------

@@ -32,6 +32,11 @@ AppState::AppState(AppDb &db, QObject *parent) : QObject(parent), db_(db) {}
 
 AppState::~AppState()
 {
+    // A pass (the launch's, the timer's or one started from a screen) and every operation
+    // under the sync lock use the library, the storages and the clouds owned here: the engine
+    // stops its pass at the next step and waits for all of them while those still exist.
+    if (sync_)
+        sync_->close();
     // A launch sync or a database push still on its way uses the storages and the engine
     // owned here: it finishes first (the sync worker and the file system answer quickly;
     // network transfers have their own time-outs), within a bound.

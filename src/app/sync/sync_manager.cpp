@@ -1,5 +1,6 @@
 #include "sync/sync_manager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -194,10 +195,28 @@ SyncManager::SyncManager(AppDb &db, LibraryStorage &library, ConflictResolver re
     qRegisterMetaType<SyncActivityPtr>();
 }
 
-SyncManager::~SyncManager() = default;
+SyncManager::~SyncManager() { close(); }
+
+void SyncManager::close()
+{
+    closing_ = true;
+    if (timer_)
+        timer_->stop();
+    // The pass resumes on this thread's event loop (worker results, replies, timers), so the
+    // wait runs the loop. Without an application nothing can be suspended on it.
+    while ((running_ || lock_.isBusy()) && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void SyncManager::stopIfClosing() const
+{
+    if (closing_)
+        throw Error(QStringLiteral("sync stopped: the sync engine is closing"));
+}
 
 QCoro::Task<void> SyncManager::syncNow()
 {
+    stopIfClosing();
     if (running_)
         co_return;
     running_ = true;
@@ -262,6 +281,7 @@ QCoro::Task<void> SyncManager::syncAll()
         const QString id = cloud->id();
         log(id + QStringLiteral(": start"));
         try {
+            stopIfClosing();
             co_await syncOne(cloud);
             log(id + QStringLiteral(": done"));
         } catch (...) {
@@ -272,7 +292,8 @@ QCoro::Task<void> SyncManager::syncAll()
     }
     std::exception_ptr rescanError;
     try {
-        if (libraryChanged_) {
+        // A closing engine leaves the rows to the rescan of the next launch.
+        if (libraryChanged_ && !closing_) {
             auto rescanning = onLibrary([](LibraryStorage &library) { library.rescan(); });
             co_await std::move(rescanning);
         }
@@ -352,9 +373,12 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
     // Phase 3: files deleted on one side since their baseline.
     co_await deleteFiles(cloud, pass);
     // Phase 4: folders deleted on one side.
+    stopIfClosing();
     co_await deleteFolders(cloud, pass);
     // Phase 5: folders that exist on one side only are created on the other.
+    stopIfClosing();
     co_await createFolders(cloud, pass);
+    stopIfClosing();
 
     // Phase 6: every folder present on either side is remembered.
     {
@@ -425,6 +449,7 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
             co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
         if (downloads.size() >= kBatch)
             co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
+        stopIfClosing();
     }
     for (const QString &p : std::as_const(pass.remoteFileOrder)) {
         if (!pass.remoteFiles.contains(p) || pass.localFiles.contains(p))
@@ -434,6 +459,7 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
             co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
         if (downloads.size() >= kBatch)
             co_await downloadBatch(cloud, pass, std::exchange(downloads, {}));
+        stopIfClosing();
     }
     if (!uploads.isEmpty())
         co_await uploadBatch(cloud, pass, std::exchange(uploads, {}));
@@ -447,6 +473,7 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
     for (int round = 0; round < 3 && !pass.raced.isEmpty(); ++round) {
         const QStringList raced = std::exchange(pass.raced, {});
         for (const QString &p : raced) {
+            stopIfClosing();
             const std::optional<int64_t> now = co_await cloud->lastModified(p);
             if (!now) {
                 // Gone again (moved to the trash elsewhere): the next pass decides.
@@ -461,6 +488,7 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
         log(pass.id + QStringLiteral(": ") + printable(p) + QStringLiteral(" still changing in the cloud; left for the next pass"));
 
     // Phase 8: the cloud's own trash keeps deletions as long as the library's trash does.
+    stopIfClosing();
     try {
         const int purged = co_await cloud->purgeTrash(nowMs() - LibraryStorage::kTrashRetentionMs);
         if (purged > 0)
@@ -472,6 +500,7 @@ QCoro::Task<void> SyncManager::syncOne(CloudStorage *cloud)
 
 QCoro::Task<void> SyncManager::walkRemote(CloudStorage *cloud, QString folder, Pass &pass)
 {
+    stopIfClosing();
     const std::vector<RemoteEntry> entries = co_await cloud->list(folder);
     const QString expectedPrefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
     for (const RemoteEntry &e : entries) {
@@ -523,6 +552,7 @@ QCoro::Task<void> SyncManager::deleteFiles(CloudStorage *cloud, Pass &pass)
     // An empty or half-present side (an unmounted drive, a folder still being filled by
     // another program) looks like mass deletion: stop and ask before anything goes.
     const DeletionPlan plan{pass.id, int(trashLocal.size()), int(deleteRemote.size()), int(keys.size())};
+    stopIfClosing();
     if (deleteLimit_.exceededBy(plan.total(), plan.known)) {
         bool confirmed = false;
         if (confirmDeletions_)
@@ -544,6 +574,7 @@ QCoro::Task<void> SyncManager::deleteFiles(CloudStorage *cloud, Pass &pass)
         // Files and rows move together on the worker, in batches so a failure part-way leaves
         // the notes not yet trashed as they were (the next pass finds them again).
         for (qsizetype from = 0; from < toTrash.size(); from += kBatch) {
+            stopIfClosing();
             const QStringList batch = toTrash.mid(from, kBatch);
             auto trashing = onLibrary([batch](LibraryStorage &library) {
                 for (const QString &k : batch)
@@ -558,6 +589,7 @@ QCoro::Task<void> SyncManager::deleteFiles(CloudStorage *cloud, Pass &pass)
         }
     }
     for (const QString &k : std::as_const(deleteRemote)) {
+        stopIfClosing();
         co_await cloud->deleteFile(k);
         pass.remoteFiles.remove(k);
     }
@@ -610,6 +642,7 @@ QCoro::Task<void> SyncManager::deleteFolders(CloudStorage *cloud, Pass &pass)
                     QStringLiteral(" kept in the cloud: it holds items this library never had"));
                 continue;
             }
+            stopIfClosing();
             try {
                 co_await cloud->deleteFile(d);
             } catch (...) {
@@ -634,8 +667,10 @@ QCoro::Task<void> SyncManager::deleteFolders(CloudStorage *cloud, Pass &pass)
 QCoro::Task<void> SyncManager::createFolders(CloudStorage *cloud, Pass &pass)
 {
     for (const QString &d : std::as_const(pass.localDirOrder)) {
-        if (pass.localDirs.contains(d) && !pass.remoteDirs.contains(d))
+        if (pass.localDirs.contains(d) && !pass.remoteDirs.contains(d)) {
+            stopIfClosing();
             co_await cloud->ensureDir(d);
+        }
     }
     QStringList create;
     for (const QString &d : std::as_const(pass.remoteDirOrder)) {
@@ -793,6 +828,15 @@ QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QS
     std::vector<Got> got;
     std::exception_ptr error;
     for (const QString &p : paths) {
+        if (closing_) {
+            // What was read is still written below; the rest waits for the next pass.
+            try {
+                stopIfClosing();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            break;
+        }
         const SyncActivityPtr record = publish(pass.id, SyncOp::download, p);
         try {
             QByteArray bytes = co_await cloud->readFile(p);
@@ -893,6 +937,7 @@ QCoro::Task<void> SyncManager::downloadBatch(CloudStorage *cloud, Pass &pass, QS
 
 QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString path)
 {
+    stopIfClosing();
     const QString abs = pass.abs(path);
     struct LocalRead {
         std::optional<int64_t> ms;
@@ -928,6 +973,8 @@ QCoro::Task<void> SyncManager::compare(CloudStorage *cloud, Pass &pass, QString 
         co_return;
     }
 
+    // No question is opened while the engine closes: nobody may be left to answer it.
+    stopIfClosing();
     const ConflictDecision decision =
         co_await resolveConflict_(path, localMs, remoteMs, tryText(local.bytes), tryText(remoteBytes));
     QStringList copies;

@@ -92,6 +92,14 @@ public:
     // True from a syncNow() until the end of its pass.
     bool running() const { return running_; }
 
+    // Stops the timer, makes a running pass stop at its next step (between two transfers or
+    // batches, never inside a file write, so every file is either agreed or untouched) and
+    // waits on the event loop until that pass and every task under the lock have ended. Later
+    // passes fail at once. The destructor closes; whoever owns the library, the storage and the
+    // clouds closes the engine before they go.
+    void close();
+    bool closing() const { return closing_; }
+
     // One pass over all clouds under the lock. Returns at once, without error, while a pass
     // is running. Raises the first cloud's error after all clouds were tried.
     QCoro::Task<void> syncNow();
@@ -145,6 +153,8 @@ private:
     SyncActivityPtr publish(const QString &cloudId, SyncOp op, const QString &path);
     void finish(const SyncActivityPtr &record, SyncStatus status);
     void log(const QString &line) const;
+    // Throws once close() was called: a pass checks it between its steps.
+    void stopIfClosing() const;
 
     AppDb &db_;
     LibraryStorage &library_;
@@ -156,6 +166,7 @@ private:
     QTimer *timer_ = nullptr;
     std::optional<std::chrono::milliseconds> interval_ = kDefaultInterval;
     bool running_ = false;
+    bool closing_ = false;
     AsyncLock lock_;
     bool libraryChanged_ = false;
     bool historyChanged_ = false;
