@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -997,11 +998,11 @@ namespace quillon::wysiwyg {
 namespace {
 
 struct Line {
-    QString text;       // without its line end
-    QString end;        // "\n", "\r\n", "\r" or "" for the last line
+    QStringView text; // into the note's text, without its line end
 };
 
-// Lines as cmark counts them (any of the three line ends).
+// Lines as cmark counts them (any of the three line ends). The lines view `text`, which must
+// outlive them.
 QList<Line> splitLines(const QString &text)
 {
     QList<Line> lines;
@@ -1009,28 +1010,22 @@ QList<Line> splitLines(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            Line l{text.mid(start, i - start), QString(c)};
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-                l.end = QStringLiteral("\r\n");
+            lines.append(Line{QStringView(text).mid(start, i - start)});
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
-            }
-            lines.append(l);
             start = i + 1;
         }
     }
-    lines.append(Line{text.mid(start), {}});
+    lines.append(Line{QStringView(text).mid(start)});
     return lines;
 }
 
+// Lines from..to as the note has them, with the line ends between them: the lines view one
+// text, so this is the stretch of it from the first line's start to the last line's end.
 QString joinLines(const QList<Line> &lines, qsizetype from, qsizetype to)
 {
-    QString out;
-    for (qsizetype i = from; i <= to; ++i) {
-        out += lines[i].text;
-        if (i < to)
-            out += lines[i].end;
-    }
-    return out;
+    const QStringView last = lines[to].text;
+    return QStringView(lines[from].text.data(), last.data() + last.size()).toString();
 }
 
 bool isListBlock(const Block &b)
@@ -1044,7 +1039,7 @@ bool unclosedFence(const QList<Line> &lines, qsizetype from, char fenceChar, int
 {
     const QString closer(fenceLength, QLatin1Char(fenceChar));
     for (qsizetype i = from + 1; i < lines.size(); ++i) {
-        const QString t = lines[i].text.trimmed();
+        const QStringView t = lines[i].text.trimmed();
         if (t.startsWith(closer) && t.count(QLatin1Char(fenceChar)) == t.size())
             return false;
     }
@@ -1074,9 +1069,13 @@ bool readAlike(const QString &a, const QString &b)
 
 Block blankParagraph()
 {
-    Block b;
-    b.spans.append(Span{QString(kBlankMarker), 0, {}, false, {}, {}});
-    return b;
+    // Made once: copies share its strings and lists.
+    static const Block blank = [] {
+        Block b;
+        b.spans.append(Span{QString(kBlankMarker), 0, {}, false, {}, {}});
+        return b;
+    }();
+    return blank;
 }
 
 Block rawBlock(const QString &text)
@@ -1097,34 +1096,40 @@ QByteArray comparable(const QByteArray &html)
     const qsizetype n = html.size();
     const char *h = html.constData();
     auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
-    QByteArray out;
-    out.reserve(n);
+    // The result is never longer than the HTML: bytes are copied or a run of white space
+    // becomes at most one space. It is written through a pointer and cut to size at the end.
+    QByteArray out(n, Qt::Uninitialized);
+    char *const begin = out.data();
+    char *o = begin;
     qsizetype i = 0;
     while (i < n) {
         if (h[i] == '<' && QByteArrayView(h + i, n - i).startsWith("<pre")) {
             // Preformatted text keeps every byte up to and including its closing tag.
             const qsizetype end = html.indexOf("</pre>", i);
             const qsizetype stop = end < 0 ? n : end + 6;
-            out.append(h + i, stop - i);
+            std::memcpy(o, h + i, size_t(stop - i));
+            o += stop - i;
             i = stop;
             continue;
         }
         if (isSpace(h[i])) {
             while (i < n && isSpace(h[i]))
                 ++i;
-            const bool afterTag = out.isEmpty() || out.back() == '>';
+            const bool afterTag = o == begin || o[-1] == '>';
             const bool beforeTag = i >= n || h[i] == '<';
             if (!afterTag && !beforeTag)
-                out += ' ';
+                *o++ = ' ';
             continue;
         }
         // A run of plain bytes up to the next space or tag goes over whole.
         qsizetype j = i + 1;
         while (j < n && !isSpace(h[j]) && h[j] != '<')
             ++j;
-        out.append(h + i, j - i);
+        std::memcpy(o, h + i, size_t(j - i));
+        o += j - i;
         i = j;
     }
+    out.truncate(o - begin);
     return out;
 }
 

@@ -220,13 +220,14 @@ struct Builder {
             columns = std::max(columns, int(row.size()));
         if (b.rows.isEmpty() || columns == 0)
             return;
-        if (!fresh)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         // A table goes after the cursor's block, which stays as an empty gap before it.
         QTextBlockFormat gap;
         gap.setProperty(BlockKind, QStringLiteral("gap"));
         gap.setProperty(Depth, depth);
-        cursor.setBlockFormat(gap);
+        if (fresh)
+            cursor.setBlockFormat(gap);
+        else
+            cursor.insertBlock(gap, QTextCharFormat());
         auto tf = tableFormats.constFind(depth);
         if (tf == tableFormats.constEnd()) {
             QTextTableFormat f;
