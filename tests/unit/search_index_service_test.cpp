@@ -402,6 +402,39 @@ TEST_F(TrigramProperty, ManyCandidatesWalkNewestFirstAndStopAtTheCap)
     expectSameAnswers(150, "large");
 }
 
+// Every trigram of "beta alpha" is in every entry, yet only a few entries hold the phrase:
+// the newest entries are tested first, which fills little of the answer, and the rest comes
+// through the index without testing an entry twice. With the phrase in the newest entry and in
+// a run of old ones, either side of how far the first walk went; with fewer entries than the
+// index sorts in one go and with more.
+TEST(TrigramPlanTest, CommonTrigramsOfARarePhraseFindEveryMatchOnce)
+{
+    for (const int entries : {1000, 4000}) {
+        QTemporaryDir dir;
+        AppDb db{dir.path() + QStringLiteral("/lib")};
+        SearchIndexService index{db};
+        {
+            auto batch = index.beginBatch();
+            for (int i = 1; i <= entries; ++i) {
+                // Newest is entry 1; entries 2 and 3 share a time, so ties are broken by id.
+                const int64_t updated = i == 3 ? entries : entries + 1 - i;
+                const bool phrase = i == 1 || (i > entries / 2 && i % 7 == 0);
+                const QString body = QStringLiteral("alpha beta gamma delta alpha %1 ").arg(i) +
+                                     (phrase ? QStringLiteral("beta alpha") : QStringLiteral("beta gamma"));
+                index.upsert(makeNote(i, QStringLiteral("Note %1").arg(i), updated), body);
+            }
+            batch->commit();
+        }
+        index.rebuildTrigramIndex();
+        ASSERT_TRUE(index.trigramIndexCurrent());
+        for (const char *q : {"beta alpha", "BETA ALPHA", "a beta alpha", "beta%alpha", "alpha", "gamma delta",
+                              "no such phrase"}) {
+            const QString query = QString::fromUtf8(q);
+            EXPECT_EQ(index.search(query), scanned(index.dbPath(), query)) << entries << " entries, query " << q;
+        }
+    }
+}
+
 TEST(TrigramIndexTest, QueriesWithoutThreeCharactersInARowScan)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -26,6 +27,19 @@ constexpr size_t kSortCandidatesUpTo = 3000;
 constexpr int kBuildBatch = 256;
 // More trigrams narrow the candidates little once a handful are required.
 constexpr qsizetype kMaxTrigrams = 16;
+// A search asks the index for at most this many of the query's trigrams, the rarest: each
+// one costs a read of its whole list of entries, and past a few rare ones the candidates
+// hardly shrink (the trigrams of one word go together).
+constexpr qsizetype kMaxQueriedTrigrams = 4;
+// The build records how many entries hold a trigram only for trigrams in at least this many
+// entries (and at least 1/kCountedShare of them): the rest are rare, and leaving them out
+// keeps the table a small fraction of the index.
+constexpr int64_t kCountedFrom = 16;
+constexpr int64_t kCountedShare = 512;
+// Testing one entry (reading its texts from search.db and matching the pattern) costs about
+// as much as reading this many entries of a trigram's list from the index. A search whose
+// rarest trigram most entries hold is answered sooner by testing the newest entries.
+constexpr int64_t kTestCostInListEntries = 200;
 
 // The text indexed for an entry: both columns a search tests, in one column. The line break
 // only adds trigrams, never removes one either text has, so candidates stay a superset.
@@ -98,6 +112,10 @@ void createSchema(Database &db)
     // still tells which entries hold every trigram of the query.
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE tri.grams USING fts5(text, content='', detail='none', "
                            "tokenize='trigram case_sensitive 0')"));
+    // How many entries held each common trigram when the index was built: a search asks the
+    // index only for its rarest trigrams. Not kept up to date by writers (the figures only
+    // steer the choice, never the answer).
+    db.exec(QStringLiteral("CREATE TABLE tri.gram_docs (gram TEXT PRIMARY KEY, docs INTEGER NOT NULL) WITHOUT ROWID"));
 }
 
 void setMeta(Database &db, const QString &key, const QVariant &value)
@@ -246,13 +264,16 @@ void TrigramIndex::beginMerge(Database &db)
     db.exec(QStringLiteral("PRAGMA tri.synchronous = NORMAL"));
 }
 
-QString TrigramIndex::matchExpression(const QString &loweredQuery)
+namespace {
+
+// The distinct trigrams of every run of three or more characters between wildcards, in the
+// order they first appear. Every run must appear whole in a matching text, so every one of
+// these trigrams must too. Characters are code points, as SQLite's LIKE and the trigram
+// tokenizer count them. None for a query holding a NUL, which FTS5 cannot take.
+QStringList trigramsOf(const QString &loweredQuery)
 {
     if (loweredQuery.contains(QChar(0)))
         return {};
-    // Every run between wildcards must appear whole in a matching text, so every trigram of
-    // every run of three or more characters must too. Characters are code points, as
-    // SQLite's LIKE and the trigram tokenizer count them.
     QStringList grams;
     QSet<QString> seen;
     QString run;
@@ -274,19 +295,139 @@ QString TrigramIndex::matchExpression(const QString &loweredQuery)
             run += c;
     }
     takeRun();
-    if (grams.isEmpty())
-        return {};
-    if (grams.size() > kMaxTrigrams) {
-        // Spread over the whole query: any subset keeps every match.
-        QStringList spread;
-        for (qsizetype i = 0; i < kMaxTrigrams; ++i)
-            spread << grams[i * (grams.size() - 1) / (kMaxTrigrams - 1)];
-        grams = spread;
-    }
+    return grams;
+}
+
+// At most n of grams, spread over the whole list: any subset keeps every match.
+QStringList spread(const QStringList &grams, qsizetype n)
+{
+    if (grams.size() <= n)
+        return grams;
+    if (n == 1)
+        return {grams.first()};
+    QStringList out;
+    for (qsizetype i = 0; i < n; ++i)
+        out << grams[i * (grams.size() - 1) / (n - 1)];
+    return out;
+}
+
+// The FTS5 query requiring every one of grams (each a quoted string: operators stay literal).
+QString allOf(const QStringList &grams)
+{
     QStringList terms;
     for (QString g : grams)
         terms << QLatin1Char('"') + g.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return terms.join(QStringLiteral(" AND "));
+}
+
+// One entry of the answer being gathered: where it sorts and its id as SQLite stores it, so
+// ties sort by the bytes as ORDER BY note_id does.
+struct Found {
+    int64_t updatedAt;
+    QByteArray noteId;
+};
+
+// The answer of a search through the index, gathered in the answer's order: entries are
+// walked newest first (ties by note id) through docs_order, each tested against the LIKE
+// pattern on its texts in search.db; or candidates the trigrams named are tested in any order
+// and sorted. Each entry is tested at most once.
+class Gatherer {
+public:
+    Gatherer(Database &db, const QString &pattern, int limit)
+        : walk_(db, QStringLiteral("SELECT id, src_rowid, note_id FROM tri.docs INDEXED BY docs_order "
+                                   "ORDER BY updated_at DESC, note_id")),
+          test_(db, QStringLiteral("SELECT 1 FROM main.note_index WHERE rowid = ?1 "
+                                   "AND (title_lc LIKE ?2 OR body_lc LIKE ?2)")),
+          doc_(db, QStringLiteral("SELECT updated_at, note_id, src_rowid FROM tri.docs WHERE id = ?")),
+          limit_(limit)
+    {
+        test_.bind(2, pattern);
+    }
+
+    bool full() const { return ids_.size() >= limit_; }
+    QStringList ids() const { return ids_; }
+
+    // Walks the entries not walked yet, testing each, until the answer is full, the entries
+    // end (answers true) or budget tests were made (answers false).
+    bool walkAll(int64_t budget)
+    {
+        while (!full()) {
+            if (budget-- <= 0)
+                return false;
+            if (!walk_.step())
+                return true;
+            const int64_t id = walk_.int64(0);
+            walked_.push_back(id);
+            if (matches(walk_.int64(1)))
+                ids_ << walk_.text(2);
+        }
+        return true;
+    }
+
+    // The entries walked so far, sorted: candidates among them were tested already.
+    std::vector<int64_t> walkedSorted() const
+    {
+        std::vector<int64_t> w = walked_;
+        std::sort(w.begin(), w.end());
+        return w;
+    }
+
+    // Goes on walking from where walkAll stopped, testing only the sorted candidates.
+    void walkCandidates(const std::vector<int64_t> &candidates)
+    {
+        while (!full() && walk_.step()) {
+            if (std::binary_search(candidates.begin(), candidates.end(), walk_.int64(0)) && matches(walk_.int64(1)))
+                ids_ << walk_.text(2);
+        }
+    }
+
+    // Tests every candidate (none of them walked yet) and adds the matches in the answer's
+    // order: they all come after the entries walked so far.
+    void testCandidates(const std::vector<int64_t> &candidates)
+    {
+        std::vector<Found> found;
+        for (int64_t id : candidates) {
+            doc_.reset();
+            doc_.bind(1, id);
+            if (!doc_.step())
+                continue;
+            if (matches(doc_.int64(2)))
+                found.push_back({doc_.int64(0), doc_.blob(1)}); // the text's UTF-8 bytes
+        }
+        std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+            return a.updatedAt != b.updatedAt ? a.updatedAt > b.updatedAt : a.noteId < b.noteId;
+        });
+        for (const Found &f : found) {
+            if (full())
+                break;
+            ids_ << QString::fromUtf8(f.noteId);
+        }
+    }
+
+private:
+    bool matches(int64_t srcRowid)
+    {
+        test_.reset();
+        test_.bind(1, srcRowid);
+        return test_.step();
+    }
+
+    Statement walk_;
+    Statement test_;
+    Statement doc_;
+    qsizetype limit_;
+    QStringList ids_;
+    std::vector<int64_t> walked_;
+};
+
+} // namespace
+
+QString TrigramIndex::matchExpression(const QString &loweredQuery)
+{
+    const QStringList grams = trigramsOf(loweredQuery);
+    if (grams.isEmpty())
+        return {};
+    return allOf(spread(grams, kMaxTrigrams));
 }
 
 std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pattern, const QString &loweredQuery,
@@ -297,10 +438,9 @@ std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pat
     ReadTransaction read(db);
     if (!current(db))
         return std::nullopt;
-    const QString expr = matchExpression(loweredQuery);
+    const QStringList grams = trigramsOf(loweredQuery);
 
-    QStringList ids;
-    if (expr.isEmpty()) {
+    if (grams.isEmpty()) {
         // No trigram to narrow by (a query shorter than three characters, or wildcards
         // between short runs): every entry may match, so the entries are tested in the
         // answer's order and the walk stops at the limit. A query most notes hold ends
@@ -312,44 +452,85 @@ std::optional<QStringList> TrigramIndex::search(Database &db, const QString &pat
                                         "WHERE n.title_lc LIKE ?1 OR n.body_lc LIKE ?1 "
                                         "ORDER BY d.updated_at DESC, d.note_id LIMIT ?2"));
         st.bindAll(pattern, limit);
+        QStringList ids;
         while (st.step())
             ids << st.text(0);
         return ids;
     }
 
+    // How many entries hold each trigram (as of the build; a trigram without a figure is in
+    // fewer than the counted ones), rarest first; ties keep the query's order.
+    int64_t entries = 0;
+    {
+        Statement st(db, QStringLiteral("SELECT value FROM tri.meta WHERE key = 'entries'"));
+        if (st.step())
+            entries = st.int64(0);
+    }
+    struct Gram {
+        QString text;
+        int64_t docs;
+    };
+    std::vector<Gram> ranked;
+    {
+        Statement st(db, QStringLiteral("SELECT docs FROM tri.gram_docs WHERE gram = ?"));
+        for (const QString &g : grams) {
+            st.reset();
+            st.bind(1, g);
+            ranked.push_back({g, st.step() ? st.int64(0) : 0});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Gram &a, const Gram &b) { return a.docs < b.docs; });
+
+    // The rare trigrams (spread over the query when there are many), then common ones not
+    // much commoner than the rarest.
+    QStringList rare;
+    for (const Gram &g : ranked)
+        if (g.docs == 0)
+            rare << g.text;
+    QStringList asked = spread(rare, kMaxQueriedTrigrams);
+    int64_t listEntries = 0;
+    const int64_t rarest = ranked.front().docs;
+    for (const Gram &g : ranked) {
+        if (asked.size() >= kMaxQueriedTrigrams)
+            break;
+        if (g.docs == 0 || (!asked.isEmpty() && g.docs > 4 * rarest))
+            continue;
+        asked << g.text;
+        listEntries += g.docs;
+    }
+
+    Gatherer gather(db, pattern, limit);
+    // When most entries hold even the rarest trigram, the newest entries are likely to match:
+    // testing them until the answer is full costs less than reading the trigrams' lists.
+    // Within a budget of twice the expected tests; past it the index narrows the rest.
+    if (rarest > 0 && entries > 0) {
+        const int64_t expectedTests = (int64_t(limit) * entries + rarest - 1) / rarest;
+        if ((expectedTests - limit) * kTestCostInListEntries < listEntries) {
+            if (gather.walkAll(2 * expectedTests))
+                return gather.ids();
+        }
+    }
+
     std::vector<int64_t> candidates;
     {
         Statement st(db, QStringLiteral("SELECT rowid FROM tri.grams WHERE grams MATCH ?"));
-        st.bind(1, expr);
+        st.bind(1, allOf(asked));
         while (st.step())
             candidates.push_back(st.int64(0));
     }
-    if (candidates.size() <= kSortCandidatesUpTo) {
-        // The entries are tested as the index lists them, then sorted as the scan sorts.
-        Statement st(db, QStringLiteral("SELECT n.note_id FROM tri.grams g CROSS JOIN tri.docs d ON d.id = g.rowid "
-                                        "CROSS JOIN main.note_index n ON n.rowid = d.src_rowid "
-                                        "WHERE g.grams MATCH ?1 AND (n.title_lc LIKE ?2 OR n.body_lc LIKE ?2) "
-                                        "ORDER BY n.updated_at DESC, n.note_id LIMIT ?3"));
-        st.bindAll(expr, pattern, limit);
-        while (st.step())
-            ids << st.text(0);
-        return ids;
-    }
-    // Many candidates: walk the entries in the answer's order and test only candidates.
     std::sort(candidates.begin(), candidates.end());
-    Statement walk(db, QStringLiteral("SELECT id, src_rowid FROM tri.docs INDEXED BY docs_order "
-                                      "ORDER BY updated_at DESC, note_id"));
-    Statement test(db, QStringLiteral("SELECT note_id FROM main.note_index WHERE rowid = ?1 "
-                                      "AND (title_lc LIKE ?2 OR body_lc LIKE ?2)"));
-    while (ids.size() < limit && walk.step()) {
-        if (!std::binary_search(candidates.begin(), candidates.end(), walk.int64(0)))
-            continue;
-        test.reset();
-        test.bindAll(walk.int64(1), pattern);
-        if (test.step())
-            ids << test.text(0);
+    const std::vector<int64_t> walked = gather.walkedSorted();
+    if (!walked.empty()) {
+        std::vector<int64_t> rest;
+        std::set_difference(candidates.begin(), candidates.end(), walked.begin(), walked.end(),
+                            std::back_inserter(rest));
+        candidates.swap(rest);
     }
-    return ids;
+    if (candidates.size() <= kSortCandidatesUpTo)
+        gather.testCandidates(candidates);
+    else
+        gather.walkCandidates(candidates); // in the answer's order, stopping at the limit
+    return gather.ids();
 }
 
 void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> *cancel)
@@ -375,6 +556,7 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.grams"));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.docs"));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.meta"));
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS tri.gram_docs"));
         tx.commit();
     }
     // The dropped tables' pages stay in the file as free pages: without this the file of a
@@ -393,13 +575,14 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         setMeta(db, QStringLiteral("source_dev"), -1);
         setMeta(db, QStringLiteral("source_ino"), -1);
         setMeta(db, QStringLiteral("source_rowid"), -1);
+        setMeta(db, QStringLiteral("entries"), 0);
         tx.commit();
     }
 
     // 2. Every entry, in batches by rowid, each batch one short transaction that reads
     //    search.db and writes the index: no lock and no read snapshot is held between them,
     //    so saves, merges and the upload's checkpoint go on meanwhile. What changes behind
-    //    the walk is caught up in step 3.
+    //    the walk is caught up in step 4.
     {
         RawStatement rows(db, "SELECT n.rowid, n.note_id, n.updated_at, n.title_lc || char(10) || n.body_lc "
                               "FROM main.note_index n WHERE n.rowid > ? AND n.note_id IS NOT NULL "
@@ -445,7 +628,28 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         }
     }
 
-    // 3. Catch up under search.db's write lock: entries written, replaced (new rowid), merged
+    // 3. How many entries hold each common trigram, and how many entries there are, for
+    //    searches to choose which trigrams to ask for. Reads and writes the index only, so
+    //    it takes no lock on search.db.
+    if (cancel && cancel->load())
+        return;
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.gram_vocab USING fts5vocab(tri, grams, row)"));
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        Statement count(db, QStringLiteral("SELECT count(*) FROM tri.docs"));
+        count.step();
+        const int64_t entries = count.int64(0);
+        db.exec(QStringLiteral("INSERT INTO tri.gram_docs (gram, docs) SELECT term, doc FROM temp.gram_vocab "
+                               "WHERE doc >= ?"),
+                std::max(kCountedFrom, entries / kCountedShare));
+        setMeta(db, QStringLiteral("entries"), qlonglong(entries));
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+
+    // 4. Catch up under search.db's write lock: entries written, replaced (new rowid), merged
     //    (newer updated_at) or removed since the snapshot. A replaced entry's old trigrams
     //    cannot be told apart any more; they stay under an id no entry uses.
     Transaction tx(db);

@@ -9,6 +9,10 @@
 //          updated_at and rowid in search.db when it was indexed;
 //   grams  an FTS5 table without content (trigram tokenizer, no positions) over
 //          title_lc + "\n" + body_lc of each entry;
+//   gram_docs  how many entries held each common trigram when the index was built, and
+//          meta's "entries" how many entries there were: a search asks the index only for
+//          its rarest trigrams, or tests the newest entries when even those most entries hold.
+//          Writers leave them as they are: they steer the work, never the answer;
 //   meta   format, state, and the search.db it reflects (device and inode of the file, and the
 //          largest rowid of note_index, which grows with every INSERT OR REPLACE).
 //
@@ -31,7 +35,7 @@ class Database;
 class TrigramIndex {
 public:
     // Bump when the layout of the file changes: an older file is rebuilt.
-    static constexpr int kFormat = 2;
+    static constexpr int kFormat = 3;
 
     // The derived file for a search.db path.
     static QString pathFor(const QString &searchDbPath);
@@ -60,8 +64,10 @@ public:
     // The ids of the entries whose title_lc or body_lc is LIKE pattern, newest updated_at
     // first (ties by note id), at most limit — the same answer as the scan. loweredQuery is
     // the lower-cased query the pattern was made of. A query with a run of three characters
-    // without a wildcard is narrowed by its trigrams; any other walks the entries newest
-    // first and stops at the limit. None when the index is not current: the caller scans.
+    // without a wildcard is narrowed by its rarest trigrams; any other, and one whose rarest
+    // trigram most entries hold, walks the entries newest first and stops at the limit (the
+    // latter within a budget, then the trigrams narrow the rest). Each entry is tested once.
+    // None when the index is not current: the caller scans.
     static std::optional<QStringList> search(Database &db, const QString &pattern, const QString &loweredQuery,
                                              int limit);
 
