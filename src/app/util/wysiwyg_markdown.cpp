@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -96,14 +97,18 @@ bool isListLine(QStringView line)
     return listLine ? *listLine : listLineRe().match(line).hasMatch();
 }
 
-// Every image pattern here starts with "![": text without it needs no regular expression.
-bool mayHoldImage(QStringView text)
+// Whether text holds `first` followed by `second`: a search for the one character, which
+// is much faster than a search for the pair.
+bool containsPair(QStringView text, QChar first, QChar second)
 {
-    for (qsizetype i = text.indexOf(u'!'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'!', i + 1))
-        if (text[i + 1] == u'[')
+    for (qsizetype i = text.indexOf(first); i >= 0 && i + 1 < text.size(); i = text.indexOf(first, i + 1))
+        if (text[i + 1] == second)
             return true;
     return false;
 }
+
+// Every image pattern here starts with "![": text without it needs no regular expression.
+bool mayHoldImage(QStringView text) { return containsPair(text, u'!', u'['); }
 
 QString joinPath(const QString &dir, const QString &path)
 {
@@ -1096,6 +1101,12 @@ QByteArray comparable(const QByteArray &html)
     const qsizetype n = html.size();
     const char *h = html.constData();
     auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    // Bytes that end a run of plain bytes: white space and the start of a tag.
+    static constexpr auto kStops = [] {
+        std::array<bool, 256> stops{};
+        stops[' '] = stops['\n'] = stops['\t'] = stops['<'] = true;
+        return stops;
+    }();
     // The result is never longer than the HTML: bytes are copied or a run of white space
     // becomes at most one space. It is written through a pointer and cut to size at the end.
     QByteArray out(n, Qt::Uninitialized);
@@ -1123,7 +1134,7 @@ QByteArray comparable(const QByteArray &html)
         }
         // A run of plain bytes up to the next space or tag goes over whole.
         qsizetype j = i + 1;
-        while (j < n && !isSpace(h[j]) && h[j] != '<')
+        while (j < n && !kStops[static_cast<unsigned char>(h[j])])
             ++j;
         std::memcpy(o, h + i, size_t(j - i));
         o += j - i;
@@ -1153,7 +1164,7 @@ public:
         qsizetype line = 1;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString &t = texts[i];
-            if (t.contains(QLatin1Char('\r')) || t.contains(QStringLiteral("]:")))
+            if (t.contains(QLatin1Char('\r')) || containsPair(t, u']', u':'))
                 return std::nullopt;
             firstLine.append(line);
             joined += t;
@@ -1282,7 +1293,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             definitions += QStringLiteral("\n\n") + joinLines(lines, units[k].from, units[k].to);
 
     // Definitions inside a block (a paragraph that starts with some) reach every other block.
-    const bool referencesPossible = !definitions.isEmpty() || markdown.contains(QStringLiteral("]:"));
+    const bool referencesPossible = !definitions.isEmpty() || containsPair(markdown, u']', u':');
 
     QList<std::optional<QList<Block>>> decodedUnits(units.size());
     // Each block of the note on its own: taken apart when its round trip renders the same.

@@ -33,7 +33,9 @@ struct Builder {
     QTextCursor cursor;
     bool fresh = true; // the cursor's block is empty and not yet used
     // The list the previous block belongs to, per depth, for items that continue it.
-    QHash<int, QTextList *> lists;
+    // lists[d]: the list at depth d, null where none continues. A plain list by depth: a hash
+    // would be walked bucket by bucket for every block that ends the deeper lists.
+    QList<QTextList *> lists;
     QString previousType;
     // Formats made once per build and then shared: most blocks and runs use a few, and the
     // document hashes a shared format only once when it looks it up. Block formats are keyed by
@@ -162,7 +164,7 @@ struct Builder {
                                 : b.checked                          ? QTextBlockFormat::MarkerType::Checked
                                                                      : QTextBlockFormat::MarkerType::Unchecked;
             const QTextBlockFormat &bf = blockFormat(ListItem, depth, int(marker));
-            QTextList *list = lists.value(depth);
+            QTextList *list = lists.value(depth, nullptr);
             const bool continues = list && previousType == b.type && list->format().style() == listStyle(b.type);
             if (continues && !fresh) {
                 // A block inserted with the list's object index joins the list as it is made.
@@ -180,7 +182,9 @@ struct Builder {
                 if (b.type == QLatin1String("numbered_list"))
                     lf.setProperty(ListStart, b.number); // the first item's number
                 list = cursor.createList(lf);
-                lists.insert(depth, list);
+                if (lists.size() <= depth)
+                    lists.resize(depth + 1);
+                lists[depth] = list;
             }
             insertSpans(b.spans, 0, plain);
         } else if (b.type == QLatin1String("heading")) {
@@ -202,10 +206,11 @@ struct Builder {
             insertSpans(b.spans, 0, plain);
         }
         if (!isList(b.type))
-            lists.remove(depth);
+            if (depth < lists.size())
+                lists[depth] = nullptr;
         // Deeper lists end where a shallower block starts.
-        for (auto it = lists.begin(); it != lists.end();)
-            it = it.key() > depth ? lists.erase(it) : std::next(it);
+        if (lists.size() > depth + 1)
+            lists.resize(depth + 1);
         previousType = b.type;
         for (const Block &child : b.children)
             add(child, depth + 1);
