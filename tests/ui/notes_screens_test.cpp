@@ -680,6 +680,33 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     EXPECT_TRUE(trash->emptyLabel()->isVisible());
 }
 
+// In the split view the notes list stays on screen beside the trash screen: what comes back
+// from the trash appears in it without a manual refresh.
+TEST_F(NotesScreensTest, AListOnScreenShowsWhatTheTrashScreenRestores)
+{
+    const Note note = lib().createNote(std::nullopt, QStringLiteral("back again"));
+    lib().moveToTrash(note);
+    const Folder folder = lib().createFolder(QStringLiteral("box"), std::nullopt);
+    writeFile(lib().libraryRoot() + QStringLiteral("/box/page.pdf"), "pdf");
+    lib().deleteFolderToTrash(folder);
+    NotesListScreen *list = showList();
+    EXPECT_TRUE(noteLines(*list).isEmpty());
+    EXPECT_TRUE(list->shown().folders.empty());
+
+    auto *trash = new TrashScreen(state);
+    stack->push(trash);
+    ASSERT_EQ(trash->trashed().size(), 1u);
+    trash->setTicked(note.id, true);
+    QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("back again")}; }, 2000))
+        << noteLines(*list).join(QLatin1Char('|')).toStdString();
+
+    ASSERT_EQ(trash->trashedFolders().size(), 1u);
+    trash->setTicked(trash->trashedFolders().front().trashDir, true);
+    QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderNames(list->shown().folders) == QStringList{QStringLiteral("box")}; }, 2000));
+}
+
 // What a deleted folder left in the trash is a row of its own: restoring it brings the folder
 // back with its other files and the notes deleted with it; deleting it forever removes it.
 TEST_F(NotesScreensTest, TheTrashScreenShowsAndRestoresADeletedFolder)

@@ -106,6 +106,7 @@ NotesListScreen::NotesListScreen(AppState &state, NotesListContext context, QWid
     buildUi();
     lastSyncSeen_ = state_.lastSyncAt();
     connect(&state_, &AppState::changed, this, &NotesListScreen::onStateChanged);
+    connect(&state_, &AppState::notesRestored, this, [this] { reload(); });
     if (context_.split) {
         lastTick_ = context_.split->listRefreshTick();
         lastReveal_ = context_.split->revealRequest();

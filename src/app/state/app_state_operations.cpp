@@ -236,7 +236,9 @@ QCoro::Task<Note> AppState::trashNote(Note note)
 QCoro::Task<Note> AppState::restoreNote(Note note)
 {
     auto restoring = onWorkerLocked(*this, [note](LibraryServices &s) { return s.storage.restoreFromTrash(note); });
-    co_return co_await std::move(restoring);
+    Note restored = co_await std::move(restoring);
+    Q_EMIT notesRestored();
+    co_return restored;
 }
 
 QCoro::Task<Note> AppState::restoreNoteVersion(QString noteId, int64_t ts)
@@ -260,7 +262,9 @@ QCoro::Task<Folder> AppState::restoreTrashedFolder(TrashedFolder folder)
 {
     auto restoring =
         onWorkerLocked(*this, [folder](LibraryServices &s) { return s.storage.restoreTrashedFolder(folder); });
-    co_return co_await std::move(restoring);
+    Folder restored = co_await std::move(restoring);
+    Q_EMIT notesRestored();
+    co_return restored;
 }
 
 QCoro::Task<void> AppState::destroyTrashedFolders(std::vector<TrashedFolder> folders)
