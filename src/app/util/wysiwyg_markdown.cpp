@@ -1246,10 +1246,10 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     };
     // The note's own tree: its top-level nodes cut the note into blocks, and its HTML is what
     // the whole round trip must render.
-    const GfmTree tree(markdown, true);
+    auto tree = std::make_unique<const GfmTree>(markdown, true);
     {
         qsizetype next = 0;
-        for (cmark_node *c = cmark_node_first_child(tree.root()); c; c = cmark_node_next(c)) {
+        for (cmark_node *c = cmark_node_first_child(tree->root()); c; c = cmark_node_next(c)) {
             qsizetype from = std::max<qsizetype>(cmark_node_get_start_line(c) - 1, next);
             qsizetype end = cmark_node_get_end_line(c) - 1;
             if (cmark_node_get_type(c) == CMARK_NODE_HTML_BLOCK) {
@@ -1387,7 +1387,7 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             Work &w = work[compare[j]];
             QByteArray before, after;
             if (w.inTree)
-                before = comparable(tree.html(units[w.k].node));
+                before = comparable(tree->html(units[w.k].node));
             else if (batch)
                 before = batch->comparableHtml(original[compare[j]]);
             else
@@ -1476,10 +1476,18 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
     QList<Block> blocks = assemble();
     // The whole note must still render the same; where blocks interact in a way the checks
     // above did not foresee, every block stays as written.
-    if (!readAlike(markdown, written) && comparable(tree.html()) != comparableHtml(written)) {
-        for (auto &d : decodedUnits)
-            d.reset();
-        blocks = assemble();
+    if (!readAlike(markdown, written)) {
+        // The note's tree and the per-block work are done with here: freed before the written
+        // text is parsed, they and its tree never take memory at once. Memory a conversion
+        // touches beyond what the last one left is paid again in page faults.
+        const QByteArray before = comparable(tree->html());
+        tree.reset();
+        work = {};
+        if (before != comparableHtml(written)) {
+            for (auto &d : decodedUnits)
+                d.reset();
+            blocks = assemble();
+        }
     }
     return blocks;
 }
