@@ -1473,21 +1473,20 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
         if (!toEnd)
             written = dropTrailingLineFeeds(written);
     }
-    QList<Block> blocks = assemble();
     // The whole note must still render the same; where blocks interact in a way the checks
-    // above did not foresee, every block stays as written.
-    if (!readAlike(markdown, written)) {
-        // The note's tree and the per-block work are done with here: freed before the written
-        // text is parsed, they and its tree never take memory at once. Memory a conversion
-        // touches beyond what the last one left is paid again in page faults.
-        const QByteArray before = comparable(tree->html());
-        tree.reset();
-        work = {};
-        if (before != comparableHtml(written)) {
-            for (auto &d : decodedUnits)
-                d.reset();
-            blocks = assemble();
-        }
+    // above did not foresee, every block stays as written. The note's HTML is taken now: the
+    // note's tree and the per-block work are freed before the blocks are assembled and the
+    // written text is parsed, so they and what comes after never take memory at once (memory
+    // a conversion touches beyond what the last one left is paid again in page faults).
+    const bool writtenAlike = readAlike(markdown, written);
+    const QByteArray noteHtml = writtenAlike ? QByteArray() : comparable(tree->html());
+    tree.reset();
+    work = {};
+    QList<Block> blocks = assemble();
+    if (!writtenAlike && noteHtml != comparableHtml(written)) {
+        for (auto &d : decodedUnits)
+            d.reset();
+        blocks = assemble();
     }
     return blocks;
 }
