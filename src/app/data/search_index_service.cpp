@@ -40,14 +40,37 @@ QString lower(const QString &s) { return s.isNull() ? QStringLiteral("") : s.toL
 // journal sync per note, and an error still leaves the earlier entries stored.
 constexpr int kReconcileBatch = 500;
 
-// Every search scans all lower-cased texts (about the size of the library's notes); mapping
-// the file spares a copy of each page per search.
-constexpr int64_t kMmapBytes = int64_t(1) << 30;
+// search.db mapped into memory while a read goes through every entry (a scan, reconcile's
+// list of entries): pages read in file order from the mapping skip a copy each. Reads of a
+// few scattered entries (searches through the trigram index) go without it: there the
+// first touch of each mapped page costs several times a plain read, and unmapping a mapping
+// with many pages touched costs at exit.
+class MappedWhileReadingAll {
+public:
+    explicit MappedWhileReadingAll(Database &db) : db_(db) { set(int64_t(1) << 30); }
+    ~MappedWhileReadingAll()
+    {
+        try {
+            set(0);
+        } catch (...) {
+        }
+    }
+    MappedWhileReadingAll(const MappedWhileReadingAll &) = delete;
+    MappedWhileReadingAll &operator=(const MappedWhileReadingAll &) = delete;
+
+private:
+    void set(int64_t bytes)
+    {
+        Statement st(db_, QStringLiteral("PRAGMA main.mmap_size = %1").arg(bytes));
+        st.exec();
+    }
+    Database &db_;
+};
 
 } // namespace
 
 SearchIndexService::SearchIndexService(AppDb &db)
-    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, log::search, kMmapBytes)
+    : db_(db, QStringLiteral("search.db"), kSchemaVersion, createSchema, log::search)
 {
 }
 
@@ -126,6 +149,7 @@ QStringList SearchIndexService::search(const QString &query)
 
 QStringList SearchIndexService::scan(Database &db, const QString &pattern)
 {
+    MappedWhileReadingAll mapped(db);
     // Ties in updated_at go by note id, an order the trigram index can give as well.
     Statement st(db, QStringLiteral("SELECT note_id FROM main.note_index WHERE title_lc LIKE ?1 OR body_lc LIKE ?1 "
                                     "ORDER BY updated_at DESC, note_id LIMIT %1")
@@ -190,6 +214,7 @@ int SearchIndexService::reconcile(NotesRepo &notes, const std::function<QString(
 
     QHash<QString, int64_t> indexed;
     {
+        MappedWhileReadingAll mapped(db);
         Statement st(db, QStringLiteral("SELECT note_id, updated_at FROM note_index"));
         while (st.step())
             indexed.insert(st.text(0), st.int64(1));

@@ -11,10 +11,9 @@
 namespace quillon {
 
 SideDatabase::SideDatabase(AppDb &appDb, QString fileName, int schemaVersion,
-                           std::function<void(Database &)> createSchema, QMessageLogger::CategoryFunction log,
-                           int64_t mmapBytes)
+                           std::function<void(Database &)> createSchema, QMessageLogger::CategoryFunction log)
     : appDb_(appDb), fileName_(std::move(fileName)), schemaVersion_(schemaVersion),
-      createSchema_(std::move(createSchema)), log_(log), mmapBytes_(mmapBytes)
+      createSchema_(std::move(createSchema)), log_(log)
 {
 }
 
@@ -40,12 +39,6 @@ Database &SideDatabase::connection()
     // WAL lets the command-line companion write while the application is open; the file
     // is checkpointed before every upload so the main file alone holds everything.
     AppDb::useWal(*db);
-    if (mmapBytes_ > 0) {
-        // Reads straight from the mapped file instead of copying every page through the
-        // page cache; writes still go through the write-ahead log.
-        Statement mmap(*db, QStringLiteral("PRAGMA mmap_size = %1").arg(mmapBytes_));
-        mmap.exec();
-    }
     if (version == 0) {
         Transaction tx(*db);
         createSchema_(*db);

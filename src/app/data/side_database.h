@@ -24,10 +24,9 @@ class CloudStorage;
 class SideDatabase {
 public:
     // createSchema runs inside a transaction on a file whose user version is still 0.
-    // log is the category its diagnostic lines go to (log::history). mmapBytes > 0 maps
-    // up to that much of the file for reads, for databases that are scanned whole.
+    // log is the category its diagnostic lines go to (log::history).
     SideDatabase(AppDb &appDb, QString fileName, int schemaVersion, std::function<void(Database &)> createSchema,
-                 QMessageLogger::CategoryFunction log, int64_t mmapBytes = 0);
+                 QMessageLogger::CategoryFunction log);
 
     // libraryRoot + "/.history/" + fileName; opens the library database first when needed
     // (that fixes the library root). Creates the directory.
@@ -77,7 +76,6 @@ private:
     int schemaVersion_;
     std::function<void(Database &)> createSchema_;
     QMessageLogger::CategoryFunction log_;
-    int64_t mmapBytes_;
     std::unique_ptr<Database> connection_;
     bool uploadPending_ = false;
     uint64_t generation_ = 0; // counts markDirty calls

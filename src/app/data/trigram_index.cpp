@@ -628,14 +628,17 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         }
     }
 
-    // 3. How many entries hold each common trigram, and how many entries there are, for
-    //    searches to choose which trigrams to ask for. Reads and writes the index only, so
-    //    it takes no lock on search.db.
+    // 3. The batches left the trigram lists in many segments, each of which a search looks a
+    //    trigram up in: merged into one, a search reads about a third of the pages. Then how
+    //    many entries hold each common trigram, and how many entries there are, for searches
+    //    to choose which trigrams to ask for. Reads and writes the index only, so it takes no
+    //    lock on search.db.
     if (cancel && cancel->load())
         return;
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.gram_vocab USING fts5vocab(tri, grams, row)"));
     db.exec(QStringLiteral("BEGIN"));
     try {
+        db.exec(QStringLiteral("INSERT INTO tri.grams (grams) VALUES ('optimize')"));
         Statement count(db, QStringLiteral("SELECT count(*) FROM tri.docs"));
         count.step();
         const int64_t entries = count.int64(0);
