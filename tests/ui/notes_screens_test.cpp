@@ -705,6 +705,17 @@ TEST_F(NotesScreensTest, AListOnScreenShowsWhatTheTrashScreenRestores)
     trash->setTicked(trash->trashedFolders().front().trashDir, true);
     QTest::mouseClick(trash->restoreButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return folderNames(list->shown().folders) == QStringList{QStringLiteral("box")}; }, 2000));
+
+    // An older version restored from the versions screen shows with its own first line.
+    const Note back = *state.notes().byId(note.id);
+    lib().saveBody(back, QStringLiteral("rewritten"));
+    test::run(list->reload());
+    ASSERT_EQ(noteLines(*list), QStringList{QStringLiteral("rewritten")});
+    const auto versions = state.history().versions(note.id);
+    ASSERT_GE(versions.size(), 2u);
+    test::run(state.restoreNoteVersion(note.id, versions[1].ts));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("back again")}; }, 2000))
+        << noteLines(*list).join(QLatin1Char('|')).toStdString();
 }
 
 // What a deleted folder left in the trash is a row of its own: restoring it brings the folder

@@ -318,8 +318,9 @@ Q_SIGNALS:
     void changed();
     // Note files a sync pass replaced, created, moved or trashed (absolute paths).
     void notesChangedBySync(QStringList absolutePaths);
-    // Notes or folders came back from the trash: lists shown elsewhere (the split view's list
-    // beside the trash screen) reload to show them.
+    // Notes or folders came back from the trash, or a note's text from an older version:
+    // lists shown elsewhere (the split view's list beside the trash or versions screen) reload
+    // to show them as they are now.
     void notesRestored();
     // The sync engine's records of file transfers, new or updated in place.
     void syncActivity(quillon::SyncActivityPtr record);

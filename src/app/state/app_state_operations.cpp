@@ -246,7 +246,9 @@ QCoro::Task<Note> AppState::restoreNoteVersion(QString noteId, int64_t ts)
     auto restoring = onWorkerLocked(*this, [noteId, ts](LibraryServices &s) {
         return quillon::restoreNoteVersion(s.notes, s.history, s.storage, noteId, ts);
     });
-    co_return co_await std::move(restoring);
+    Note restored = co_await std::move(restoring);
+    Q_EMIT notesRestored();
+    co_return restored;
 }
 
 QCoro::Task<void> AppState::destroyNotes(std::vector<Note> notes)
