@@ -25,6 +25,8 @@ constexpr size_t kSortCandidatesUpTo = 3000;
 // Entries written per transaction while building: short enough that a save waiting for the
 // write lock does not notice.
 constexpr int kBuildBatch = 256;
+// Pages of trigram lists merged per transaction once the build has written every entry.
+constexpr int kMergePages = 256;
 // More trigrams narrow the candidates little once a handful are required.
 constexpr qsizetype kMaxTrigrams = 16;
 // A search asks the index for at most this many of the query's trigrams, the rarest: each
@@ -582,7 +584,7 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
     // 2. Every entry, in batches by rowid, each batch one short transaction that reads
     //    search.db and writes the index: no lock and no read snapshot is held between them,
     //    so saves, merges and the upload's checkpoint go on meanwhile. What changes behind
-    //    the walk is caught up in step 4.
+    //    the walk is caught up in step 5.
     {
         RawStatement rows(db, "SELECT n.rowid, n.note_id, n.updated_at, n.title_lc || char(10) || n.body_lc "
                               "FROM main.note_index n WHERE n.rowid > ? AND n.note_id IS NOT NULL "
@@ -629,22 +631,51 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
     }
 
     // 3. The batches left the trigram lists in many segments, each of which a search looks a
-    //    trigram up in: merged into one, a search reads about a third of the pages. Then how
-    //    many entries hold each common trigram, and how many entries there are, for searches
-    //    to choose which trigrams to ask for. Reads and writes the index only, so it takes no
-    //    lock on search.db.
+    //    trigram up in: merged into one, a search reads about a third of the pages. The merge
+    //    goes a few hundred pages per transaction: a writer of search.db takes the index's
+    //    write lock too, and must not wait for the whole merge.
+    for (bool merging = true; merging;) {
+        if (cancel && cancel->load())
+            return;
+        db.exec(QStringLiteral("BEGIN"));
+        try {
+            // A merge that found nothing to do changes fewer than two rows.
+            const int64_t before = sqlite3_total_changes64(db.handle());
+            db.exec(QStringLiteral("INSERT INTO tri.grams (grams, rank) VALUES ('merge', ?)"), -kMergePages);
+            merging = sqlite3_total_changes64(db.handle()) - before >= 2;
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            db.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+
+    // 4. How many entries hold each common trigram, and how many entries there are, for
+    //    searches to choose which trigrams to ask for: read with no write lock held, then
+    //    written in one short transaction.
     if (cancel && cancel->load())
         return;
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.gram_vocab USING fts5vocab(tri, grams, row)"));
-    db.exec(QStringLiteral("BEGIN"));
-    try {
-        db.exec(QStringLiteral("INSERT INTO tri.grams (grams) VALUES ('optimize')"));
+    int64_t entries = 0;
+    std::vector<std::pair<QString, int64_t>> counted;
+    {
+        ReadTransaction read(db);
         Statement count(db, QStringLiteral("SELECT count(*) FROM tri.docs"));
         count.step();
-        const int64_t entries = count.int64(0);
-        db.exec(QStringLiteral("INSERT INTO tri.gram_docs (gram, docs) SELECT term, doc FROM temp.gram_vocab "
-                               "WHERE doc >= ?"),
-                std::max(kCountedFrom, entries / kCountedShare));
+        entries = count.int64(0);
+        Statement st(db, QStringLiteral("SELECT term, doc FROM temp.gram_vocab WHERE doc >= ?"));
+        st.bind(1, std::max(kCountedFrom, entries / kCountedShare));
+        while (st.step())
+            counted.emplace_back(st.text(0), st.int64(1));
+    }
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        Statement ins(db, QStringLiteral("INSERT INTO tri.gram_docs (gram, docs) VALUES (?, ?)"));
+        for (const auto &[gram, docs] : counted) {
+            ins.reset();
+            ins.bindAll(gram, docs);
+            ins.exec();
+        }
         setMeta(db, QStringLiteral("entries"), qlonglong(entries));
         db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -652,7 +683,7 @@ void TrigramIndex::rebuild(const QString &searchDbPath, const std::atomic<bool> 
         throw;
     }
 
-    // 4. Catch up under search.db's write lock: entries written, replaced (new rowid), merged
+    // 5. Catch up under search.db's write lock: entries written, replaced (new rowid), merged
     //    (newer updated_at) or removed since the snapshot. A replaced entry's old trigrams
     //    cannot be told apart any more; they stay under an id no entry uses.
     Transaction tx(db);
