@@ -412,7 +412,9 @@ void ctlQueries(benchmark::internal::Benchmark *b)
     for (int notes : {10000, 100000})
         for (int q = 0; q < 4; ++q)
             b->Args({notes, q});
-    b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    // The process's work is in the child: timed by the wall clock, not this process's CPU
+    // time (which stays near zero and would run every case to the iteration cap).
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 }
 
 BENCHMARK(BM_CtlSearch)->Apply(ctlQueries);
