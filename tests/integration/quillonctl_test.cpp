@@ -303,6 +303,15 @@ TEST_F(CtlAsUserTest, ReadOnlyLibraryCanStillBeListedAndRead)
 TEST_F(CtlAsUserTest, RescanSkipsAnUnreadableFolderAndGoesOn)
 {
     ok({"new", "existing"});
+    // Rows for what lies below the folder exist from an earlier rescan: a folder that cannot
+    // be listed is no reason to think its sub-folders are gone.
+    QDir().mkpath(root + QStringLiteral("/closed/inner"));
+    {
+        QFile f(root + QStringLiteral("/closed/inner/deep.md"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# Deep");
+    }
+    ok({"rescan"});
     for (const QString &rel : {QStringLiteral("closed/inside.md"), QStringLiteral("open/visible.md")}) {
         QDir().mkpath(QFileInfo(root + QLatin1Char('/') + rel).path());
         QFile f(root + QLatin1Char('/') + rel);
@@ -320,6 +329,9 @@ TEST_F(CtlAsUserTest, RescanSkipsAnUnreadableFolderAndGoesOn)
     const QJsonObject open = ctl({"--json", "ls", "open"}).json().toObject();
     ASSERT_EQ(open["notes"].toArray().size(), 1) << "the walk went on past the closed folder";
     EXPECT_TRUE(ctl({"ls"}).out.contains(QStringLiteral("closed/"))) << "the folder itself is kept";
+    const QJsonObject inner = ctl({"--json", "ls", "closed/inner"}).json().toObject();
+    ASSERT_EQ(inner["notes"].toArray().size(), 1) << "its sub-folder and the notes there are kept too";
+    EXPECT_EQ(inner["notes"][0]["title"].toString(), QStringLiteral("Deep"));
 }
 
 TEST_F(CtlTest, WorksBesideAnOpenApplication)

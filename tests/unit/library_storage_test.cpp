@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -828,6 +829,105 @@ TEST_F(LibraryTest, RescanFollowsTheDirectory)
     notes.upsert(wrong);
     lib.rescan();
     EXPECT_EQ(notes.byId(kept.id)->folderId, projects->id);
+}
+
+// Names are compared as the file system spells them, byte for byte, against what the
+// database holds; each case is one entry of the same library, rescanned twice.
+TEST_F(LibraryTest, RescanReadsEveryNameAsItIsSpelt)
+{
+    const QString outside = tmp.path() + QStringLiteral("/outside.md");
+    write(outside, "outside");
+    const Note known = lib.createNote(std::nullopt, QStringLiteral("Known"));
+    const QString knownName = QFileInfo(known.filePath).fileName();
+
+    enum Expect { IsNote, NotANote, Skipped };
+    struct Case {
+        const char *what;
+        QByteArray rel;    // written as a file, or a link to `outside` when link is set
+        bool link = false;
+        Expect expect = IsNote;
+        QString folder = {}; // the note's folder path, "" for none
+    };
+    const std::vector<Case> cases{
+        {"a line break in the name", "two\nlines.md"},
+        {"Cyrillic and a symbol", "Папка/Заметка ✓.md", false, IsNote, QStringLiteral("Папка")},
+        {"a byte order mark leading the name", "\xEF\xBB\xBF" "bom.md"},
+        {"a byte order mark leading a folder's name", "\xEF\xBB\xBF" "marked/in.md", false, IsNote,
+         QChar(0xFEFF) + QStringLiteral("marked")},
+        {"characters that mean something elsewhere", "50% off?*[x]\\ 'q'.md"},
+        {"a directory named like a note", "dir.md/inside.md", false, IsNote, QStringLiteral("dir.md")},
+        {"a name one letter case away from a known note", knownName.toUpper().toUtf8()},
+        {"a name extending a known note's", known.filePath.mid(root.size() + 1).toUtf8() + ".md"},
+        {"the suffix in the middle", "notes.md.txt", false, NotANote},
+        {"a hidden file", ".draft.md", false, NotANote},
+        {"a file in a hidden directory", "x/.y/z.md", false, NotANote},
+        {"a link to a note file", "alias.md", true, NotANote},
+        {"a directory whose name is not UTF-8", "caf\xE9/x.md", false, Skipped},
+        {"a note whose name is not UTF-8", "\xFF.md", false, Skipped},
+    };
+    for (const Case &c : cases) {
+        const QByteArray path = QFile::encodeName(root) + '/' + c.rel;
+        // Directories made by bytes: some of these names have no QString spelling.
+        for (qsizetype slash = path.indexOf('/', 1); slash >= 0; slash = path.indexOf('/', slash + 1))
+            ASSERT_TRUE(::mkdir(path.left(slash).constData(), 0755) == 0 || errno == EEXIST) << c.what;
+        if (c.link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), path.constData()), 0) << c.what;
+        } else {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0) << c.what;
+            const QByteArray text = QByteArray("Title of ") + c.what;
+            ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+            ::close(fd);
+        }
+    }
+
+    const RescanReport first = lib.rescan();
+    QStringList skipped;
+    for (const auto &s : first.skipped)
+        skipped << s.path;
+    for (const Case &c : cases) {
+        // Converted with the root in front: QString::fromUtf8 drops a leading byte order mark.
+        const auto note = notes.byFilePath(QString::fromUtf8(QFile::encodeName(root) + '/' + c.rel));
+        switch (c.expect) {
+        case IsNote: {
+            ASSERT_TRUE(note) << c.what;
+            EXPECT_EQ(note->title, QStringLiteral("Title of ") + QString::fromUtf8(c.what)) << c.what;
+            const auto folder = c.folder.isEmpty() ? std::nullopt : folders.byPath(c.folder);
+            EXPECT_EQ(note->folderId, folder ? std::optional<QString>(folder->id) : std::nullopt) << c.what;
+            EXPECT_TRUE(c.folder.isEmpty() || folder) << c.what;
+            break;
+        }
+        case NotANote:
+            EXPECT_FALSE(note) << c.what;
+            break;
+        case Skipped:
+            // Reported under its first component, the one that cannot be named.
+            EXPECT_FALSE(note) << c.what;
+            EXPECT_TRUE(skipped.contains(root + QLatin1Char('/') + QString::fromUtf8(c.rel.split('/').front())))
+                << c.what << ": " << skipped.join(QLatin1Char('\n')).toStdString();
+            break;
+        }
+    }
+    EXPECT_EQ(first.skipped.size(), 2u);
+    EXPECT_FALSE(folders.byPath(QStringLiteral("x/.y")));
+    EXPECT_EQ(first.notesAdded, 8);
+    EXPECT_EQ(first.notesUpdated, 0) << "the known note is where it was";
+
+    const auto before = notes.listActive();
+    const auto foldersBefore = folders.listAll();
+    const RescanReport second = lib.rescan();
+    EXPECT_EQ(second.notesAdded + second.notesUpdated + second.notesMoved + second.foldersAdded +
+                  second.foldersRemoved + second.trashRestored,
+              0);
+    EXPECT_EQ(second.skipped.size(), 2u) << "what cannot be named is reported every time";
+    EXPECT_EQ(notes.listActive(), before);
+    EXPECT_EQ(folders.listAll(), foldersBefore);
+
+    for (const QByteArray &bad : {QByteArray("caf\xE9/x.md"), QByteArray("caf\xE9"), QByteArray("\xFF.md")}) {
+        const QByteArray path = QFile::encodeName(root) + '/' + bad;
+        if (::unlink(path.constData()) != 0)
+            ::rmdir(path.constData()); // names the temporary directory's cleanup cannot spell
+    }
 }
 
 TEST_F(LibraryTest, RescanSkipsWhatItCannotReadAndReportsIt)

@@ -9,14 +9,16 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "data/notes_repo.h"
 #include "data/search_index_service.h"
 #include "data/tags_repo.h"
+#include "util/byte_index.h"
 #include "util/dir_walk.h"
 #include "util/files.h"
 
@@ -165,11 +168,27 @@ bool isRestorablePath(const QString &rel)
                        [](const QString &p) { return isPlainComponent(p) && !p.startsWith(QLatin1Char('.')); });
 }
 
+bool isUuidBytes(std::string_view s)
+{
+    // 8-4-4-4-12 lower-case hex digits.
+    if (s.size() != 36)
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isUuid(const QString &s)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    return re.match(s).hasMatch();
+    const QByteArray bytes = s.toUtf8();
+    return isUuidBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 // True when the tree below dir holds at least one entry that is not a directory.
@@ -1105,6 +1124,212 @@ void LibraryStorage::repairPaths()
     tx.commit();
 }
 
+namespace {
+
+// What the library database last saw, loaded once per rescan as bytes: the walk compares each
+// entry against it without building a string, and only entries that changed are converted.
+struct LastSeen {
+    static constexpr int32_t kNoFolder = -1;
+    static constexpr int32_t kUnknownFolder = -2; // a folder id that no folder row has
+
+    struct FolderRow {
+        QString id;
+        bool visited = false; // the walk met its directory
+    };
+    struct NoteRow {
+        uint32_t idOffset = 0; // in ids
+        uint32_t idLength = 0;
+        int32_t folder = kNoFolder; // index into folders
+        bool trashed = false;
+        bool hasStamp = false; // what its file looked like when last seen, if known
+        files::FileStamp stamp;
+        int64_t seenNs = 0;
+    };
+
+    std::vector<FolderRow> folders;
+    ByteIndex folderByPath; // library-relative path → index into folders
+    ByteIndex folderById;
+    std::vector<NoteRow> notes;
+    std::string ids; // the notes' ids back to back
+    ByteIndex noteById;
+    // Keyed by the path relative to the library directory, as the walk names files (no
+    // absolute path is built for a file that has not changed); a path outside the library
+    // keeps its absolute form, which no relative path equals.
+    ByteIndex noteByPath;
+
+    static std::string_view view(const QByteArray &bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+
+    int32_t addFolder(const QString &id, std::string_view path, bool visited)
+    {
+        const auto index = int32_t(folders.size());
+        folders.push_back(FolderRow{id, visited});
+        folderByPath.insert(path, uint32_t(index));
+        folderById.insert(view(id.toUtf8()), uint32_t(index));
+        return index;
+    }
+    uint32_t addNote(std::string_view key, std::string_view id, int32_t folder, bool trashed)
+    {
+        const auto index = uint32_t(notes.size());
+        NoteRow row;
+        row.idOffset = uint32_t(ids.size());
+        row.idLength = uint32_t(id.size());
+        row.folder = folder;
+        row.trashed = trashed;
+        ids.append(id);
+        notes.push_back(row);
+        noteById.insert(id, index);
+        noteByPath.insert(key, index);
+        return index;
+    }
+    // The folder row of a library-relative directory, or kNoFolder.
+    int32_t folderAt(std::string_view dir) const
+    {
+        if (dir.empty())
+            return kNoFolder;
+        const uint32_t f = folderByPath.find(dir);
+        return f == ByteIndex::npos ? kNoFolder : int32_t(f);
+    }
+    std::optional<QString> folderIdOf(int32_t folder) const
+    {
+        return folder >= 0 ? std::optional<QString>(folders[size_t(folder)].id) : std::nullopt;
+    }
+    QString idOf(const NoteRow &n) const
+    {
+        return QString::fromUtf8(ids.data() + n.idOffset, qsizetype(n.idLength));
+    }
+};
+
+std::string_view relKey(std::string_view path, std::string_view rootSlash)
+{
+    return path.starts_with(rootSlash) ? path.substr(rootSlash.size()) : path;
+}
+
+LastSeen loadLastSeen(Database &db, std::string_view rootSlash)
+{
+    LastSeen t;
+    {
+        Statement st(db, QStringLiteral("SELECT id, path FROM folders"));
+        while (st.step())
+            t.addFolder(st.text(0), st.textBytes(1), false);
+    }
+    {
+        // Every table sized once: growing them doubles the memory written, and fresh pages
+        // cost more than the count.
+        Statement count(db, QStringLiteral("SELECT count(*) FROM notes"));
+        const size_t rows = count.step() ? size_t(count.int64(0)) : 0;
+        constexpr size_t kIdBytes = 36, kPathBytes = 64; // a UUID; a typical relative path
+        t.notes.reserve(rows);
+        t.ids.reserve(rows * kIdBytes);
+        t.noteById.reserve(rows, rows * kIdBytes);
+        t.noteByPath.reserve(rows, rows * kPathBytes);
+    }
+    {
+        Statement st(db, QStringLiteral("SELECT file_path, id, folder_id, deleted_at IS NOT NULL FROM notes"));
+        while (st.step()) {
+            int32_t folder = LastSeen::kNoFolder;
+            if (!st.isNull(2)) {
+                const uint32_t f = t.folderById.find(st.textBytes(2));
+                folder = f == ByteIndex::npos ? LastSeen::kUnknownFolder : int32_t(f);
+            }
+            t.addNote(relKey(st.textBytes(0), rootSlash), st.textBytes(1), folder, st.int64(3) != 0);
+        }
+    }
+    {
+        // Two plain scans joined here rather than a join in SQL: the join looks every note up
+        // in note_files' index, which at 100k notes re-reads index pages from the file
+        // hundreds of thousands of times; each scan reads its table's pages once. The content
+        // hash is not loaded: only a file whose stamp changed needs it, and that file is read
+        // anyway.
+        Statement st(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns FROM note_files"));
+        while (st.step()) {
+            const uint32_t n = t.noteById.find(st.textBytes(0));
+            if (n == ByteIndex::npos)
+                continue;
+            LastSeen::NoteRow &row = t.notes[n];
+            row.hasStamp = true;
+            row.stamp = files::FileStamp{st.int64(1), st.int64(2)};
+            row.seenNs = st.int64(3);
+        }
+    }
+    return t;
+}
+
+// True only when nothing is at path or it is not a directory: a directory that cannot be
+// looked at (a parent without permission) is still there.
+bool directoryGone(const QString &path, QString *reason)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return !S_ISDIR(st.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return true;
+    *reason = QStringLiteral("cannot look at %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+// Trashed note files are named <note id>__<file name>. A library database rebuilt from the
+// files (lost, deleted, restored from an old backup) gets their rows back, under their old
+// ids, so the trash still shows them and a restore still works. Names are sifted as bytes;
+// only a trashed file that no row knows is looked at further.
+template <typename Insert, typename Read, typename Decode>
+void rebuildTrashRows(const QString &trash, RescanReport &report, const LastSeen &seen, Insert &&insert,
+                      Read &&readFile, Decode &&decode)
+{
+    const QByteArray trashBytes = QFile::encodeName(trash);
+    DIR *dir = opendir(trashBytes.constData());
+    if (!dir) {
+        if (errno != ENOENT)
+            report.skipped.push_back({trash, QStringLiteral("cannot list %1: %2")
+                                                 .arg(trash, QString::fromLocal8Bit(std::strerror(errno)))});
+        return;
+    }
+    // Trashed files are keyed as the walk would name them: ".trash/" + name.
+    std::string key = ".trash/";
+    const size_t prefix = key.size();
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent *e = readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                report.skipped.push_back({trash, QStringLiteral("cannot list %1: %2")
+                                                     .arg(trash, QString::fromLocal8Bit(std::strerror(errno)))});
+            break;
+        }
+        const std::string_view name(e->d_name);
+        // <36-character id>__<at least one character>.md
+        if (name.size() <= 38 || name.substr(36, 2) != "__" || !isUuidBytes(name.substr(0, 36)) ||
+            strncasecmp(name.data() + name.size() - 3, ".md", 3) != 0)
+            continue;
+        if (seen.noteById.contains(name.substr(0, 36)))
+            continue;
+        key.resize(prefix);
+        key.append(name);
+        if (seen.noteByPath.contains(key))
+            continue;
+        const QByteArray raw(name.data(), qsizetype(name.size()));
+        if (files::isValidUtf8(raw))
+            names << QString::fromUtf8(raw);
+    }
+    closedir(dir);
+    names.sort();
+    for (const QString &name : names) {
+        const QString abs = trash + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(abs).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const auto bytes = readFile(abs);
+        const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
+        if (!text)
+            continue;
+        insert(abs, name.left(36), LastSeen::kNoFolder, *bytes, *text, nowMs());
+        ++report.trashRestored;
+    }
+}
+
+
+} // namespace
+
 RescanReport LibraryStorage::rescan()
 {
     RescanReport report;
@@ -1113,72 +1338,15 @@ RescanReport LibraryStorage::rescan()
         return report;
     Database &db = db_.open();
 
+    const QString rootSlash = root + QLatin1Char('/');
+    const QByteArray rootSlashBytes = rootSlash.toUtf8();
     // Everything the walk compares against is read once up front: the walk then costs one
     // stat per Markdown file and reads only files that changed since they were last seen.
-    QHash<QString, QString> folderIdByPath;
-    for (const Folder &f : folders_.listAll())
-        folderIdByPath.insert(f.path, f.id);
-    // The content hash is not loaded here: only a file whose stamp changed needs it, and
-    // that file is read anyway.
-    struct Seen {
-        files::FileStamp stamp;
-        int64_t seenNs = 0;
-    };
-    struct Known {
-        QString id;
-        std::optional<QString> folderId;
-        bool trashed = false;
-        std::optional<Seen> seen;
-    };
-    // Keyed by the path relative to the root, as the walk names files (shorter to hash, and
-    // no absolute path is built for a file that has not changed); a path outside the root
-    // keeps its absolute form, which no relative path equals.
-    QHash<QString, Known> noteByPath;
-    const QString rootSlash = root + QLatin1Char('/');
-    auto keyOf = [&rootSlash](const QString &abs) {
-        return abs.startsWith(rootSlash) ? abs.mid(rootSlash.size()) : abs;
-    };
-    QSet<QString> knownIds;
-    {
-        // Two plain scans joined here rather than a join in SQL: the join looks every note up
-        // in note_files' index, which at 100k notes re-reads index pages from the file
-        // hundreds of thousands of times; each scan reads its table's pages once.
-        Statement count(db, QStringLiteral("SELECT count(*) FROM notes"));
-        const qsizetype rows = count.step() ? qsizetype(count.int64(0)) : 0;
-        noteByPath.reserve(rows);
-        QHash<QString, Seen> seenById;
-        seenById.reserve(rows);
-        Statement stamps(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns FROM note_files"));
-        while (stamps.step())
-            seenById.insert(stamps.text(0), Seen{{stamps.int64(1), stamps.int64(2)}, stamps.int64(3)});
-        // keyOf done by SQLite, which reads the path in place: one string per note instead
-        // of the absolute path and then its tail.
-        Statement st(db, QStringLiteral("SELECT CASE WHEN substr(file_path, 1, length(?1)) = ?1 "
-                                        "THEN substr(file_path, length(?1) + 1) ELSE file_path END, "
-                                        "id, folder_id, deleted_at IS NOT NULL FROM notes"));
-        st.bind(1, rootSlash);
-        while (st.step()) {
-            Known k{st.text(1), st.optText(2), st.int64(3) != 0, std::nullopt};
-            if (const auto seen = seenById.constFind(k.id); seen != seenById.constEnd())
-                k.seen = *seen;
-            noteByPath.insert(st.text(0), std::move(k));
-        }
-    }
-    // The ids, for the trash's rebuild: only a trashed file without a row asks for them, so
-    // they are gathered on the first question.
-    bool idsGathered = false;
-    auto idKnown = [&](const QString &id) {
-        if (!idsGathered) {
-            knownIds.reserve(noteByPath.size());
-            for (const Known &k : std::as_const(noteByPath))
-                knownIds.insert(k.id);
-            idsGathered = true;
-        }
-        return knownIds.contains(id);
-    };
+    LastSeen seen = loadLastSeen(db, LastSeen::view(rootSlashBytes));
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a
-    // writer on another connection (a save) never waits long for the lock.
+    // writer on another connection (a save) never waits long for the lock. An unchanged
+    // library opens no transaction at all.
     // The search index's entries join a batch of their own on search.db, committed with it.
     std::optional<Transaction> tx;
     std::unique_ptr<Transaction> searchTx;
@@ -1222,13 +1390,13 @@ RescanReport LibraryStorage::rescan()
             return std::nullopt;
         }
     };
-    auto insertNote = [&](const QString &abs, const QString &id, const std::optional<QString> &folderId,
-                          const QByteArray &bytes, const QString &text, std::optional<int64_t> deletedAt) {
+    auto insertNote = [&](const QString &abs, const QString &id, int32_t folder, const QByteArray &bytes,
+                          const QString &text, std::optional<int64_t> deletedAt) {
         const int64_t now = nowMs();
         const QString line = notetext::firstLine(text);
         Note note;
         note.id = id;
-        note.folderId = folderId;
+        note.folderId = seen.folderIdOf(folder);
         note.title = notetext::titleFor(line);
         note.firstLine = line;
         note.filePath = abs;
@@ -1238,124 +1406,129 @@ RescanReport LibraryStorage::rescan()
         notes_.upsert(note);
         tags_.writeLinks(note.id, TagsRepo::parseTags(text));
         recordFile(note.id, abs, bytes);
-        noteByPath.insert(keyOf(abs), Known{note.id, folderId, bool(deletedAt), std::nullopt});
-        knownIds.insert(note.id);
+        const QByteArray absBytes = abs.toUtf8();
+        seen.addNote(relKey(LastSeen::view(absBytes), LastSeen::view(rootSlashBytes)), LastSeen::view(id.toUtf8()),
+                     folder, bool(deletedAt));
     };
 
-    struct {
-        bool valid = false;
-        QString rel;
-        std::optional<QString> folderId;
-    } dirCache;
+    // A note whose stamp changed: read, and refreshed when its content did change.
+    auto refresh = [&](uint32_t index, std::string_view rel) {
+        const LastSeen::NoteRow known = seen.notes[index];
+        const QString abs = rootSlash + files::pathFromBytes(rel);
+        const QString id = seen.idOf(known);
+        const auto bytes = readFile(abs);
+        if (!bytes)
+            return;
+        if (known.hasStamp && contentHash(*bytes) == storedHash(id)) {
+            write();
+            recordFile(id, abs, *bytes); // only touched, or looked at too soon last time
+            return;
+        }
+        const auto text = decode(abs, *bytes);
+        if (!text)
+            return;
+        const auto row = notes_.byId(id);
+        if (!row)
+            return;
+        const QString line = notetext::firstLine(*text);
+        Note updated = *row;
+        updated.title = notetext::titleFor(line);
+        updated.firstLine = line;
+        // Without an earlier fingerprint nobody knows whether the body changed; only a
+        // changed title moves the note's time then.
+        if (known.hasStamp || updated.title != row->title || updated.firstLine != row->firstLine)
+            updated.updatedAt = nowMs();
+        write();
+        notes_.upsert(updated);
+        tags_.writeLinks(id, TagsRepo::parseTags(*text));
+        recordFile(id, abs, *bytes);
+        if (!searchTx)
+            searchTx = searchIndex_.beginBatch();
+        searchIndex_.upsert(updated, *text);
+        ++report.notesUpdated;
+    };
+
+    // The walk lists a directory's files together: its folder is looked up once.
+    std::string cachedDir;
+    int32_t cachedFolder = LastSeen::kNoFolder;
+    bool cacheValid = false;
+    const std::function<void(const files::RawWalkEntry &)> visit = [&](const files::RawWalkEntry &e) {
+        if (e.kind == files::EntryKind::Directory) {
+            const uint32_t known = seen.folderByPath.find(e.rel);
+            if (known != ByteIndex::npos) {
+                seen.folders[known].visited = true;
+                return;
+            }
+            const QString rel = files::pathFromBytes(e.rel);
+            const int64_t now = nowMs();
+            const Folder folder{newId(), seen.folderIdOf(seen.folderAt(e.dir)), lastComponent(rel), rel, now, now};
+            write();
+            folders_.upsert(folder);
+            seen.addFolder(folder.id, e.rel, true);
+            ++report.foldersAdded;
+            return;
+        }
+        if (e.kind != files::EntryKind::File || !e.hasStamp)
+            return;
+        if (!cacheValid || e.dir != cachedDir) {
+            cachedDir.assign(e.dir);
+            cachedFolder = seen.folderAt(e.dir);
+            cacheValid = true;
+        }
+        const int32_t folder = cachedFolder;
+        const uint32_t index = seen.noteByPath.find(e.rel);
+        if (index == ByteIndex::npos) {
+            const QString abs = rootSlash + files::pathFromBytes(e.rel);
+            const auto bytes = readFile(abs);
+            const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
+            if (!text)
+                return;
+            insertNote(abs, newId(), folder, *bytes, *text, std::nullopt);
+            ++report.notesAdded;
+            return;
+        }
+        LastSeen::NoteRow &known = seen.notes[index];
+        if (known.folder != folder) {
+            write();
+            db.exec(QStringLiteral("UPDATE notes SET folder_id = ?, updated_at = ? WHERE id = ?"),
+                    seen.folderIdOf(folder), nowMs(), seen.idOf(known));
+            known.folder = folder;
+            ++report.notesMoved;
+        }
+        if (known.trashed)
+            return;
+        if (known.hasStamp && known.stamp == e.stamp && e.stamp.mtimeNs < known.seenNs - kRacyNs)
+            return; // unchanged since it was last seen
+        refresh(index, e.rel);
+    };
+
     files::WalkOptions options;
     options.statSuffix = QByteArrayLiteral(".md");
-    options.onProblem = [&](const files::WalkProblem &p) { skip(root + QLatin1Char('/') + p.rel, p.reason); };
+    options.onProblem = [&](const files::WalkProblem &p) { skip(rootSlash + p.rel, p.reason); };
     try {
-        files::walkVisible(
-            root,
-            [&](const files::WalkEntry &e) {
-                const QString &rel = e.rel;
-                if (e.kind == files::EntryKind::Directory) {
-                    if (folderIdByPath.contains(rel))
-                        return;
-                    const QString parentPath = parentRel(rel);
-                    const QString parent = parentPath.isEmpty() ? QString() : folderIdByPath.value(parentPath);
-                    const int64_t now = nowMs();
-                    const Folder folder{newId(), parent.isEmpty() ? std::nullopt : std::optional<QString>(parent),
-                                        lastComponent(rel), rel, now, now};
-                    write();
-                    folders_.upsert(folder);
-                    folderIdByPath.insert(rel, folder.id);
-                    ++report.foldersAdded;
-                    return;
-                }
-                if (e.kind != files::EntryKind::File || !e.stamp)
-                    return;
-                // The walk lists a directory's files together: its folder is looked up once.
-                const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
-                const QStringView dirRel = slash < 0 ? QStringView() : QStringView(rel).left(slash);
-                if (!dirCache.valid || dirRel != dirCache.rel) {
-                    dirCache.rel = dirRel.toString();
-                    dirCache.folderId.reset();
-                    if (!dirCache.rel.isEmpty()) {
-                        const QString id = folderIdByPath.value(dirCache.rel);
-                        if (!id.isEmpty())
-                            dirCache.folderId = id;
-                    }
-                    dirCache.valid = true;
-                }
-                const std::optional<QString> &folderId = dirCache.folderId;
-                const auto known = noteByPath.find(rel);
-                if (known == noteByPath.end()) {
-                    const QString abs = rootSlash + rel;
-                    const auto bytes = readFile(abs);
-                    const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
-                    if (!text)
-                        return;
-                    insertNote(abs, newId(), folderId, *bytes, *text, std::nullopt);
-                    ++report.notesAdded;
-                    return;
-                }
-                if (known->folderId != folderId) {
-                    write();
-                    db.exec(QStringLiteral("UPDATE notes SET folder_id = ?, updated_at = ? WHERE id = ?"), folderId,
-                            nowMs(), known->id);
-                    known->folderId = folderId;
-                    ++report.notesMoved;
-                }
-                if (known->trashed)
-                    return;
-                const std::optional<Seen> seen = known->seen;
-                if (seen && seen->stamp == *e.stamp && e.stamp->mtimeNs < seen->seenNs - kRacyNs)
-                    return; // unchanged since it was last seen
-                const QString abs = rootSlash + rel;
-                const QString id = known->id;
-                const auto bytes = readFile(abs);
-                if (!bytes)
-                    return;
-                if (seen && contentHash(*bytes) == storedHash(id)) {
-                    write();
-                    recordFile(id, abs, *bytes); // only touched, or looked at too soon last time
-                    return;
-                }
-                const auto text = decode(abs, *bytes);
-                if (!text)
-                    return;
-                const auto row = notes_.byId(id);
-                if (!row)
-                    return;
-                const QString line = notetext::firstLine(*text);
-                Note updated = *row;
-                updated.title = notetext::titleFor(line);
-                updated.firstLine = line;
-                // Without an earlier fingerprint nobody knows whether the body changed; only
-                // a changed title moves the note's time then.
-                if (seen || updated.title != row->title || updated.firstLine != row->firstLine)
-                    updated.updatedAt = nowMs();
-                write();
-                notes_.upsert(updated);
-                tags_.writeLinks(id, TagsRepo::parseTags(*text));
-                recordFile(id, abs, *bytes);
-                if (!searchTx)
-                    searchTx = searchIndex_.beginBatch();
-                searchIndex_.upsert(updated, *text);
-                ++report.notesUpdated;
-            },
-            options);
+        files::walkVisibleRaw(root, visit, options);
 
-        rebuildTrashRows(report, [&](const QString &abs) { return noteByPath.contains(keyOf(abs)); },
-                         idKnown,
-                         [&](const QString &abs, const QString &id, const QByteArray &bytes, const QString &text) {
-                             insertNote(abs, id, std::nullopt, bytes, text, nowMs());
-                         },
-                         readFile, decode);
+        rebuildTrashRows(trashDir(), report, seen, insertNote, readFile, decode);
 
-        std::vector<Folder> all = folders_.listAll();
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            if (hasHiddenComponent(it->path) || !QFileInfo(root + QLatin1Char('/') + it->path).isDir()) {
-                write();
-                folders_.deleteById(it->id);
-                ++report.foldersRemoved;
+        // Folder rows whose directory the walk did not meet: hidden ones go, and so do those
+        // whose directory is gone. Rows the walk met are left as they are, and most rescans
+        // meet them all.
+        const bool allVisited = std::all_of(seen.folders.begin(), seen.folders.end(),
+                                            [](const LastSeen::FolderRow &f) { return f.visited; });
+        if (!allVisited) {
+            std::vector<Folder> all = folders_.listAll();
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                const uint32_t f = seen.folderById.find(LastSeen::view(it->id.toUtf8()));
+                if (f != ByteIndex::npos && seen.folders[f].visited)
+                    continue;
+                QString unreadable;
+                if (hasHiddenComponent(it->path) || directoryGone(rootSlash + it->path, &unreadable)) {
+                    write();
+                    folders_.deleteById(it->id);
+                    ++report.foldersRemoved;
+                } else if (!unreadable.isEmpty()) {
+                    skip(rootSlash + it->path, unreadable);
+                }
             }
         }
     } catch (...) {
@@ -1364,52 +1537,6 @@ RescanReport LibraryStorage::rescan()
     }
     commitBatch();
     return report;
-}
-
-void LibraryStorage::rebuildTrashRows(
-    RescanReport &report, const std::function<bool(const QString &)> &pathKnown,
-    const std::function<bool(const QString &)> &idKnown,
-    const std::function<void(const QString &, const QString &, const QByteArray &, const QString &)> &insert,
-    const std::function<std::optional<QByteArray>(const QString &)> &readFile,
-    const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode)
-{
-    // Trashed note files are named <note id>__<file name>. A library database rebuilt from
-    // the files (lost, deleted, restored from an old backup) gets their rows back, under
-    // their old ids, so the trash still shows them and a restore still works.
-    const QString trash = trashDir();
-    const QByteArray trashBytes = QFile::encodeName(trash);
-    DIR *dir = opendir(trashBytes.constData());
-    if (!dir) {
-        if (errno != ENOENT)
-            report.skipped.push_back({trash, QStringLiteral("cannot list %1: %2")
-                                                 .arg(trash, QString::fromLocal8Bit(std::strerror(errno)))});
-        return;
-    }
-    QStringList names;
-    while (dirent *e = readdir(dir)) {
-        const QByteArray raw(e->d_name);
-        if (raw.startsWith('.') || !files::isValidUtf8(raw))
-            continue;
-        names << QString::fromUtf8(raw);
-    }
-    closedir(dir);
-    names.sort();
-    for (const QString &name : names) {
-        const qsizetype sep = name.indexOf(QStringLiteral("__"));
-        if (sep != 36 || !isMarkdownName(name) || name.size() <= sep + 2)
-            continue;
-        const QString id = name.left(sep);
-        const QString abs = trash + QLatin1Char('/') + name;
-        const QFileInfo info(abs);
-        if (!isUuid(id) || !info.isFile() || info.isSymLink() || pathKnown(abs) || idKnown(id))
-            continue;
-        const auto bytes = readFile(abs);
-        const auto text = bytes ? decode(abs, *bytes) : std::nullopt;
-        if (!text)
-            continue;
-        insert(abs, id, *bytes, *text);
-        ++report.trashRestored;
-    }
 }
 
 } // namespace quillon

@@ -194,12 +194,6 @@ private:
     // Remembers what the file of a note looks like now (size, time, hash of bytes).
     void recordFile(const QString &noteId, const QString &path, const QByteArray &bytes);
     void restoreTrashedFiles(const QString &noteId, const QString &dir);
-    void rebuildTrashRows(
-        RescanReport &report, const std::function<bool(const QString &)> &pathKnown,
-        const std::function<bool(const QString &)> &idKnown,
-        const std::function<void(const QString &, const QString &, const QByteArray &, const QString &)> &insert,
-        const std::function<std::optional<QByteArray>(const QString &)> &readFile,
-        const std::function<std::optional<QString>(const QString &, const QByteArray &)> &decode);
     // Answers the notes trashed (with their paths before trashing).
     std::vector<Note> trashUntrackedNotesUnder(const QString &absDir);
     // The trashed folder content at dir (directly inside the trash), read from its record;

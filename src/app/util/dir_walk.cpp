@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "util/errors.h"
 
@@ -27,107 +30,167 @@ struct DirCloser {
 
 QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-bool endsWithNoCase(const char *name, const QByteArray &suffix)
+bool endsWithNoCase(std::string_view name, const QByteArray &suffix)
 {
-    const size_t n = std::strlen(name);
     const size_t s = size_t(suffix.size());
-    return s > 0 && n >= s && strncasecmp(name + n - s, suffix.constData(), s) == 0;
+    return s > 0 && name.size() >= s && strncasecmp(name.data() + name.size() - s, suffix.constData(), s) == 0;
 }
 
+bool isValidUtf8Name(std::string_view name)
+{
+    // Nearly every name is ASCII: only the rest pays for the full check.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return isValidUtf8(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+    return true;
+}
+
+EntryKind kindOfMode(mode_t mode)
+{
+    return S_ISDIR(mode) ? EntryKind::Directory : S_ISREG(mode) ? EntryKind::File : EntryKind::Other;
+}
+
+FileStamp stampOf(const struct stat &st)
+{
+    return FileStamp{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec)};
+}
+
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Directories are opened relative to the root's descriptor, entries are looked at relative
+// to their directory's: no path is resolved from "/" per entry, and the relative path of an
+// entry is its directory's prefix plus its name in one reused buffer.
 class Walker {
 public:
-    Walker(const QByteArray &root, const std::function<void(const WalkEntry &)> &visit, const WalkOptions &options)
-        : root_(root), visit_(visit), options_(options)
+    Walker(const QString &root, const std::function<void(const RawWalkEntry &)> &visit, const WalkOptions &options)
+        : root_(QFile::encodeName(root)), visit_(visit), options_(options)
     {
     }
 
-    void walk(const QByteArray &relDir)
+    void run()
     {
-        const QByteArray dirPath = relDir.isEmpty() ? root_ : root_ + '/' + relDir;
-        DirCloser dir{opendir(dirPath.constData())};
-        if (!dir.d) {
-            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(dirPath), systemReason(errno)));
-            return;
-        }
-        const int fd = dirfd(dir.d);
-        std::vector<QByteArray> subdirs;
-        errno = 0;
-        while (dirent *e = readdir(dir.d)) {
-            if (e->d_name[0] == '.') // ".", ".." and every hidden entry
-                continue;
-            const QByteArray rel = relDir.isEmpty() ? QByteArray(e->d_name) : relDir + '/' + e->d_name;
-            if (!isValidUtf8(QByteArray::fromRawData(e->d_name, qsizetype(std::strlen(e->d_name))))) {
-                problem(rel, QStringLiteral("the name of %1 is not valid UTF-8").arg(QFile::decodeName(dirPath + '/' + e->d_name)));
-                errno = 0;
-                continue;
-            }
-            WalkEntry entry;
-            entry.kind = kindOf(fd, e);
-            const bool wantStamp = entry.kind == EntryKind::File && endsWithNoCase(e->d_name, options_.statSuffix);
-            if (wantStamp) {
-                struct stat st;
-                if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (errno != ENOENT) // gone since the listing: nothing to report
-                        problem(rel, QStringLiteral("cannot read %1: %2")
-                                         .arg(QFile::decodeName(dirPath + '/' + e->d_name), systemReason(errno)));
-                    errno = 0;
-                    continue;
-                }
-                entry.stamp = FileStamp{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 +
-                                                                      int64_t(st.st_mtim.tv_nsec)};
-            }
-            entry.rel = QString::fromUtf8(rel);
-            visit_(entry);
-            if (entry.kind == EntryKind::Directory)
-                subdirs.push_back(rel);
-            errno = 0;
-        }
-        if (errno != 0)
-            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(dirPath), systemReason(errno)));
-        // Children are entered after their parent's listing is closed, so deep trees never
-        // hold more than one directory handle open.
-        closedir(dir.d);
-        dir.d = nullptr;
-        for (const QByteArray &sub : subdirs)
-            walk(sub);
+        rootFd_.fd = ::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd_.fd < 0)
+            throw Error(QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(root_), systemReason(errno)));
+        walk(std::string());
     }
 
 private:
-    static EntryKind kindOf(int dirFd, const dirent *e)
+    void walk(const std::string &relDir)
     {
-        switch (e->d_type) {
-        case DT_DIR:
-            return EntryKind::Directory;
-        case DT_REG:
-            return EntryKind::File;
-        case DT_UNKNOWN: {
+        // The root's own descriptor is duplicated: closedir() closes what it was given.
+        const int fd = relDir.empty() ? ::fcntl(rootFd_.fd, F_DUPFD_CLOEXEC, 0)
+                                      : ::openat(rootFd_.fd, relDir.c_str(),
+                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DirCloser dir{fd >= 0 ? fdopendir(fd) : nullptr};
+        if (!dir.d) {
+            const int err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(pathOf(relDir)), systemReason(err)));
+            return;
+        }
+        std::string rel = relDir;
+        if (!rel.empty())
+            rel += '/';
+        const size_t prefix = rel.size();
+        std::vector<std::string> subdirs;
+        for (;;) {
+            errno = 0;
+            const dirent *e = readdir(dir.d);
+            if (!e) {
+                if (errno != 0)
+                    problem(relDir, QStringLiteral("cannot list %1: %2")
+                                        .arg(QFile::decodeName(pathOf(relDir)), systemReason(errno)));
+                break;
+            }
+            if (e->d_name[0] == '.') // ".", ".." and every hidden entry
+                continue;
+            const std::string_view name(e->d_name);
+            rel.resize(prefix);
+            rel.append(name);
+            if (!isValidUtf8Name(name)) {
+                problem(rel, QStringLiteral("the name of %1 is not valid UTF-8").arg(QFile::decodeName(pathOf(rel))));
+                continue;
+            }
+            RawWalkEntry entry;
+            entry.rel = rel;
+            entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
             struct stat st;
-            if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return EntryKind::Other;
-            if (S_ISDIR(st.st_mode))
-                return EntryKind::Directory;
-            if (S_ISREG(st.st_mode))
-                return EntryKind::File;
-            return EntryKind::Other;
+            bool statted = false;
+            switch (e->d_type) {
+            case DT_DIR:
+                entry.kind = EntryKind::Directory;
+                break;
+            case DT_REG:
+                entry.kind = EntryKind::File;
+                break;
+            case DT_UNKNOWN: // file systems that do not fill in the type
+                if (fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.kind = kindOfMode(st.st_mode);
+                    statted = true;
+                }
+                break;
+            default:
+                break;
+            }
+            if (entry.kind == EntryKind::File && endsWithNoCase(name, options_.statSuffix)) {
+                if (!statted && fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno != ENOENT) // gone since the listing: nothing to report
+                        problem(rel, QStringLiteral("cannot read %1: %2")
+                                         .arg(QFile::decodeName(pathOf(rel)), systemReason(errno)));
+                    continue;
+                }
+                entry.hasStamp = true;
+                entry.stamp = stampOf(st);
+            }
+            visit_(entry);
+            if (entry.kind == EntryKind::Directory)
+                subdirs.push_back(rel);
         }
-        default:
-            return EntryKind::Other;
-        }
+        // Children are entered after their parent's listing is closed, so deep trees never
+        // hold more than one directory handle open (besides the root's).
+        closedir(dir.d);
+        dir.d = nullptr;
+        for (const std::string &sub : subdirs)
+            walk(sub);
     }
 
-    void problem(const QByteArray &rel, const QString &reason)
+    QByteArray pathOf(std::string_view rel) const
     {
-        if (rel.isEmpty() || !options_.onProblem)
+        return rel.empty() ? root_ : root_ + '/' + QByteArray(rel.data(), qsizetype(rel.size()));
+    }
+
+    void problem(std::string_view rel, const QString &reason)
+    {
+        if (rel.empty() || !options_.onProblem)
             throw Error(reason);
-        options_.onProblem(WalkProblem{QString::fromUtf8(rel), reason});
+        options_.onProblem(WalkProblem{pathFromBytes(rel), reason});
     }
 
     QByteArray root_;
-    const std::function<void(const WalkEntry &)> &visit_;
+    FdCloser rootFd_;
+    const std::function<void(const RawWalkEntry &)> &visit_;
     const WalkOptions &options_;
 };
 
 } // namespace
+
+QString pathFromBytes(std::string_view bytes)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (!bytes.starts_with(bom))
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    bytes.remove_prefix(bom.size());
+    return QChar(0xFEFF) + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
 
 bool isValidUtf8(const QByteArray &bytes)
 {
@@ -171,10 +234,24 @@ bool isValidUtf8(const QByteArray &bytes)
     return true;
 }
 
+void walkVisibleRaw(const QString &root, const std::function<void(const RawWalkEntry &)> &visit,
+                    const WalkOptions &options)
+{
+    Walker(root, visit, options).run();
+}
+
 void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,
                  const WalkOptions &options)
 {
-    Walker(QFile::encodeName(root), visit, options).walk(QByteArray());
+    const std::function<void(const RawWalkEntry &)> adapter = [&](const RawWalkEntry &e) {
+        WalkEntry entry;
+        entry.rel = pathFromBytes(e.rel);
+        entry.kind = e.kind;
+        if (e.hasStamp)
+            entry.stamp = e.stamp;
+        visit(entry);
+    };
+    walkVisibleRaw(root, adapter, options);
 }
 
 void walkVisible(const QString &root, const std::function<void(const QString &, EntryKind)> &visit)
@@ -218,7 +295,7 @@ std::vector<DirEntry> listVisible(const QString &dirIn, const std::function<void
             if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 kind = S_ISDIR(st.st_mode) ? EntryKind::Directory : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
         }
-        out.push_back({QString::fromUtf8(name), kind});
+        out.push_back({pathFromBytes(std::string_view(name.constData(), size_t(name.size()))), kind});
     }
     return out;
 }

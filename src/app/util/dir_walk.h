@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace quillon::files {
 
@@ -45,12 +46,31 @@ struct WalkOptions {
     std::function<void(const WalkProblem &)> onProblem;
 };
 
+// An entry as the walk read it, for walks over many entries that convert only what they
+// keep. The views are valid only during the visit.
+struct RawWalkEntry {
+    std::string_view rel; // relative to the root, "/"-separated, well-formed UTF-8
+    std::string_view dir; // rel without its last component ("" for the root's own entries)
+    EntryKind kind = EntryKind::Other;
+    bool hasStamp = false; // set for files whose name ends with WalkOptions::statSuffix
+    FileStamp stamp;
+};
+
+// The walk of walkVisible below with each entry handed over as bytes: no string is built per
+// entry, and only Markdown-like files (statSuffix) and entries of unknown type are stat'ed.
+void walkVisibleRaw(const QString &root, const std::function<void(const RawWalkEntry &)> &visit,
+                    const WalkOptions &options);
+
 // Calls visit for every entry below root whose own name and whose directories' names do not
 // begin with "."; relative paths use "/". Symbolic links and special files are reported as
 // Other and never entered. visit may throw to stop the walk.
 void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,
                  const WalkOptions &options);
 void walkVisible(const QString &root, const std::function<void(const QString &rel, EntryKind kind)> &visit);
+
+// A file name or relative path from its UTF-8 bytes. A leading byte order mark is part of the
+// name: QString::fromUtf8 and QFile::decodeName drop it, and the result names another file.
+QString pathFromBytes(std::string_view bytes);
 
 // True when bytes are well-formed UTF-8 (file names on Linux are bytes).
 bool isValidUtf8(const QByteArray &bytes);

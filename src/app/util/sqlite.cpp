@@ -203,6 +203,13 @@ QByteArray Statement::blob(int col) const
     return p ? QByteArray(p, n) : QByteArray();
 }
 
+std::string_view Statement::textBytes(int col) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string_view(p, size_t(n)) : std::string_view();
+}
+
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 
 Transaction::Transaction(Database &db) : db_(db) { db_.exec(QStringLiteral("BEGIN IMMEDIATE")); }

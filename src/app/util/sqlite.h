@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "util/errors.h"
@@ -69,6 +70,9 @@ public:
     std::optional<QString> optText(int col) const;
     double real(int col) const;
     QByteArray blob(int col) const;
+    // The UTF-8 bytes of a text column in place, without a copy: valid until the next
+    // step(), reset() or read of the same column as another type. NULL reads as empty.
+    std::string_view textBytes(int col) const;
     int columnCount() const;
 
 private:
