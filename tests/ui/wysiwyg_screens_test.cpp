@@ -141,19 +141,42 @@ TEST_F(WysiwygScreensTest, AnEditIsSavedAsMarkdownAndAnUndoneEditIsNot)
     EXPECT_EQ(editor->sourceText(), saved);
 }
 
+// A click on a box toggles that item and nothing else: the blocks around it are written back
+// as they were.
 TEST_F(WysiwygScreensTest, ClickingATaskBoxTogglesIt)
 {
-    const Note note = state.library().createNote(std::nullopt, QStringLiteral("- [ ] task\n"));
-    auto *editor = open(note);
-    WysiwygNoteEditor *view = editor->wysiwygEditor();
-    ASSERT_NE(view, nullptr);
-    QTest::qWait(50);
-    QTextCursor start(view->document()->begin());
-    const QRect text = view->cursorRect(start);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(text.left() - 10, text.center().y()));
-    EXPECT_EQ(view->document()->begin().blockFormat().marker(), QTextBlockFormat::MarkerType::Checked);
-    EXPECT_TRUE(editor->save());
-    EXPECT_EQ(QString::fromUtf8(fileBytes(note.filePath)), QStringLiteral("- [x] task\n"));
+    struct Case {
+        const char *text;
+        int block; // the document block whose box is clicked
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"- [ ] task\n", 0, "- [x] task\n"},
+        {"Groceries\n- [ ] apples\n- [ ] oat milk", 2, "Groceries\n- [ ] apples\n- [x] oat milk\n"},
+        {"Groceries\n- [ ] apples\n- [ ] oat milk\n", 1, "Groceries\n- [x] apples\n- [ ] oat milk\n"},
+        {"# List\n\n- [x] done\n- [ ] open\n\nafter\n", 3, "# List\n\n- [x] done\n- [x] open\n\nafter\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Note note = state.library().createNote(std::nullopt, QString::fromUtf8(c.text));
+        auto *editor = open(note);
+        WysiwygNoteEditor *view = editor->wysiwygEditor();
+        ASSERT_NE(view, nullptr);
+        QTest::qWait(50);
+        const QTextBlock block = view->document()->findBlockByNumber(c.block);
+        ASSERT_TRUE(block.textList()) << block.text().toStdString();
+        const QTextBlockFormat::MarkerType before = block.blockFormat().marker();
+        const QRect text = view->cursorRect(QTextCursor(block));
+        // As a person does it: the editor has the keyboard, the pointer moves there, then clicks.
+        view->setFocus();
+        QTest::qWait(20);
+        QTest::mouseMove(view->viewport(), QPoint(text.left() - 10, text.center().y()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(text.left() - 10, text.center().y()));
+        QTest::qWait(20);
+        EXPECT_NE(view->document()->findBlockByNumber(c.block).blockFormat().marker(), before);
+        editor->switchView(); // saves first, as the view button does
+        EXPECT_EQ(fileBytes(note.filePath).toStdString(), std::string(c.saved));
+    }
 }
 
 TEST_F(WysiwygScreensTest, TappingADiagramOpensTheBuilderAndReplacesOnlyItsText)

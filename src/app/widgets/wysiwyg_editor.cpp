@@ -1,5 +1,7 @@
 #include "widgets/wysiwyg_editor.h"
 
+#include <utility>
+
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -418,7 +420,8 @@ bool WysiwygNoteEditor::toggleCheckAt(const QPoint &viewportPos)
 void WysiwygNoteEditor::mousePressEvent(QMouseEvent *event)
 {
     pressPos_ = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && toggleCheckAt(pressPos_)) {
+    pressToggledBox_ = event->button() == Qt::LeftButton && toggleCheckAt(pressPos_);
+    if (pressToggledBox_) {
         event->accept();
         return;
     }
@@ -427,6 +430,14 @@ void WysiwygNoteEditor::mousePressEvent(QMouseEvent *event)
 
 void WysiwygNoteEditor::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The press already toggled the box. QTextEdit toggles a task marker under the pointer on
+    // release as well (remembered while hovering), and writes that marker block's format, list
+    // membership included, onto the block holding the caret: a click on one item's box would
+    // flip it back, or turn the caret's paragraph into an item of that list.
+    if (std::exchange(pressToggledBox_, false) && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || (event->position().toPoint() - pressPos_).manhattanLength() > 4)
         return;

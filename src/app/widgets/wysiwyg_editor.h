@@ -81,6 +81,7 @@ private:
     BlockObjectView *objects_ = nullptr;
     WysiwygToolbar *toolbar_ = nullptr;
     QPoint pressPos_;
+    bool pressToggledBox_ = false; // the last left press toggled a task box
 };
 
 } // namespace quillon
