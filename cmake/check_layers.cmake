@@ -4,7 +4,7 @@
 #   - widgets never include screens or the entry (main);
 #   - the interface (theme, render, widgets, screens, l10n, main) reaches the library only through
 #     AppState: it may include state/*, the record types (data/models.h, data/note_text.h,
-#     data/history_event.h),
+#     data/history_event.h, data/recovered_text.h),
 #     the sync value types (sync/conflict_choice.h, sync/sync_activity.h, sync/deletion_plan.h,
 #     the Yandex sign-in's sync/yandex_disk_auth.h) and util/*, but no
 #     repository, service, storage, sync engine, lock or SQLite header;
@@ -19,7 +19,7 @@ cmake_minimum_required(VERSION 3.25)
 set(core_dirs util data sync state services)
 set(ui_dirs theme render widgets screens l10n main)
 set(ui_may_include
-    "data/models.h" "data/note_text.h" "data/history_event.h"
+    "data/models.h" "data/note_text.h" "data/history_event.h" "data/recovered_text.h"
     "sync/conflict_choice.h" "sync/sync_activity.h" "sync/deletion_plan.h" "sync/yandex_disk_auth.h")
 set(ui_may_not_include "util/async_lock.h" "util/sqlite.h" "util/dir_walk.h")
 set(screen_openers "screens/navigator.cpp" "screens/section_screens.cpp")

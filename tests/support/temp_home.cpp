@@ -19,6 +19,7 @@ void TempHome::installProcessHome()
     setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
+    setenv("XDG_STATE_HOME", (h + "/.local/state").constData(), 1);
     setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
     QDir().mkpath(g_home + QStringLiteral("/Documents"));
 }

@@ -12,8 +12,9 @@ namespace quillon::test {
 
 class TempHome {
 public:
-    // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_DOCUMENTS_DIR at a
-    // fresh directory for the whole process (called once, before QApplication exists).
+    // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and
+    // XDG_DOCUMENTS_DIR at a fresh directory for the whole process (called once, before
+    // QApplication exists).
     static void installProcessHome();
     // The process's temporary home.
     static QString home();

@@ -39,7 +39,7 @@ protected:
 TEST(AppL10nCatalogue, KeysAreUniqueAndEnglishMatchesTheirArguments)
 {
     const auto &keys = AppL10n::keys();
-    EXPECT_EQ(keys.size(), 170);
+    EXPECT_EQ(keys.size(), 178);
     QSet<QString> ids;
     const AppL10n &en = AppL10n::load(QStringLiteral("en"));
     for (const auto &key : keys) {

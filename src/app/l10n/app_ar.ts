@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>رفض %1 تسجيل الدخول، أو انتهت صلاحيته. سجّل الدخول مرة أخرى.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>تعذّر فتح هذه الملاحظة: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>عُثر على نص غير محفوظ</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>أُغلق Quillon قبل حفظ هذا النص. هل تريد استعادته إلى ملاحظاتك أم تجاهله؟</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>تغيّرت الملاحظة منذ ذلك الحين؛ سيُستعاد النص بجانبها كنسخة</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>لم تعد الملاحظة موجودة؛ سيُستعاد النص كملاحظة جديدة</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>استعادة</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>تجاهل</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>استُعيد النص غير المحفوظ</translation>
+    </message>
 </context>
 </TS>

@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 hat die Anmeldung abgelehnt, oder sie ist abgelaufen. Melden Sie sich erneut an.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>Diese Notiz kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Ungespeicherter Text gefunden</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon wurde beendet, bevor dieser Text gespeichert war. In die Notizen wiederherstellen oder verwerfen?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>Die Notiz hat sich seitdem geändert; der Text wird als Kopie daneben wiederhergestellt</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>Die Notiz existiert nicht mehr; der Text wird als neue Notiz wiederhergestellt</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Ungespeicherter Text wiederhergestellt</translation>
+    </message>
 </context>
 </TS>

@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 refused the sign-in, or it has expired. Sign in again.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>This note cannot be opened: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Unsaved text found</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon closed before this text was saved. Restore it into your notes or discard it?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>The note changed since; the text is restored beside it as a copy</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>The note no longer exists; the text is restored as a new note</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Unsaved text restored</translation>
+    </message>
 </context>
 </TS>

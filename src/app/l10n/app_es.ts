@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 rechazó el inicio de sesión o este ha caducado. Vuelva a iniciar sesión.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>No se puede abrir esta nota: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Se encontró texto sin guardar</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon se cerró antes de guardar este texto. ¿Restaurarlo en tus notas o descartarlo?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>La nota cambió desde entonces; el texto se restaura junto a ella como copia</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>La nota ya no existe; el texto se restaura como una nota nueva</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Descartar</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Texto sin guardar restaurado</translation>
+    </message>
 </context>
 </TS>

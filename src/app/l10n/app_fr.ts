@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 a refusé la connexion, ou celle-ci a expiré. Reconnectez-vous.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>Impossible d’ouvrir cette note : %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Texte non enregistré retrouvé</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon s’est fermé avant l’enregistrement de ce texte. Le restaurer dans vos notes ou l’abandonner ?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>La note a changé depuis ; le texte est restauré à côté, en copie</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>La note n’existe plus ; le texte est restauré dans une nouvelle note</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Restaurer</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Abandonner</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Texte non enregistré restauré</translation>
+    </message>
 </context>
 </TS>

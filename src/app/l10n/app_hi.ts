@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 ने साइन-इन अस्वीकार कर दिया, या उसकी अवधि समाप्त हो गई है। फिर से साइन इन करें।</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>यह नोट खोला नहीं जा सकता: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>बिना सहेजा पाठ मिला</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>यह पाठ सहेजे जाने से पहले Quillon बंद हो गया। इसे अपने नोट्स में वापस लाएँ या छोड़ दें?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>तब से नोट बदल गया है; पाठ उसके पास एक प्रति के रूप में वापस लाया जाएगा</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>नोट अब मौजूद नहीं है; पाठ एक नए नोट के रूप में वापस लाया जाएगा</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>वापस लाएँ</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>छोड़ दें</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>बिना सहेजा पाठ वापस लाया गया</translation>
+    </message>
 </context>
 </TS>

@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 がサインインを拒否したか、サインインの有効期限が切れました。もう一度サインインしてください。</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>このノートを開けません: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>保存されていないテキストが見つかりました</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>このテキストが保存される前に Quillon が終了しました。ノートに復元しますか、それとも破棄しますか？</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>その後ノートが変更されたため、テキストは横にコピーとして復元されます</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>ノートはもう存在しないため、テキストは新しいノートとして復元されます</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>復元</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>破棄</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>保存されていなかったテキストを復元しました</translation>
+    </message>
 </context>
 </TS>

@@ -220,6 +220,14 @@ const QList<AppL10n::Key> &AppL10n::keys()
     {QStringLiteral("versionUnlockToRestore"), {}},
     {QStringLiteral("versionRestoreFromTrash"), {}},
     {QStringLiteral("cloudSignInRefused"), {QStringLiteral("service")}},
+    {QStringLiteral("noteUnreadable"), {QStringLiteral("error")}},
+    {QStringLiteral("unsavedTitle"), {}},
+    {QStringLiteral("unsavedIntro"), {}},
+    {QStringLiteral("unsavedChangedOnDisk"), {}},
+    {QStringLiteral("unsavedNoteGone"), {}},
+    {QStringLiteral("unsavedRestore"), {}},
+    {QStringLiteral("unsavedDiscard"), {}},
+    {QStringLiteral("unsavedRestored"), {}},
     };
     return all;
 }
@@ -544,6 +552,14 @@ QString AppL10n::versionThis() const { return text(QStringLiteral("versionThis")
 QString AppL10n::versionUnlockToRestore() const { return text(QStringLiteral("versionUnlockToRestore")); }
 QString AppL10n::versionRestoreFromTrash() const { return text(QStringLiteral("versionRestoreFromTrash")); }
 QString AppL10n::cloudSignInRefused(const QString &service) const { return text(QStringLiteral("cloudSignInRefused"), {service}); }
+QString AppL10n::noteUnreadable(const QString &error) const { return text(QStringLiteral("noteUnreadable"), {error}); }
+QString AppL10n::unsavedTitle() const { return text(QStringLiteral("unsavedTitle")); }
+QString AppL10n::unsavedIntro() const { return text(QStringLiteral("unsavedIntro")); }
+QString AppL10n::unsavedChangedOnDisk() const { return text(QStringLiteral("unsavedChangedOnDisk")); }
+QString AppL10n::unsavedNoteGone() const { return text(QStringLiteral("unsavedNoteGone")); }
+QString AppL10n::unsavedRestore() const { return text(QStringLiteral("unsavedRestore")); }
+QString AppL10n::unsavedDiscard() const { return text(QStringLiteral("unsavedDiscard")); }
+QString AppL10n::unsavedRestored() const { return text(QStringLiteral("unsavedRestored")); }
 
 // A history action as the history and the versions lists name it; an unknown one as stored.
 QString AppL10n::historyAction(const QString &action) const

@@ -24,7 +24,7 @@ public:
         QStringList arguments;
     };
 
-    // The 160 keys, in catalogue order.
+    // The 178 keys, in catalogue order.
     static const QList<Key> &keys();
 
     // The ten language codes, in the order in which a language is matched against them.
@@ -240,6 +240,14 @@ public:
     QString versionUnlockToRestore() const; // "Unlock the note to restore a version"
     QString versionRestoreFromTrash() const; // "Restore the note from the trash first"
     QString cloudSignInRefused(const QString &service) const; // "{service} refused the sign-in, or it has expired. Sign in again."
+    QString noteUnreadable(const QString &error) const; // "This note cannot be opened: {error}"
+    QString unsavedTitle() const; // "Unsaved text found"
+    QString unsavedIntro() const; // "Quillon closed before this text was saved. Restore it into your notes or discard it?"
+    QString unsavedChangedOnDisk() const; // "The note changed since; the text is restored beside it as a copy"
+    QString unsavedNoteGone() const; // "The note no longer exists; the text is restored as a new note"
+    QString unsavedRestore() const; // "Restore"
+    QString unsavedDiscard() const; // "Discard"
+    QString unsavedRestored() const; // "Unsaved text restored"
     // A stored history action ("edit", "folder_move", …) in words; an unknown one as it is.
     QString historyAction(const QString &action) const;
 

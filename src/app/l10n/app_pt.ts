@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 recusou o login, ou ele expirou. Entre novamente.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>Não é possível abrir esta nota: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Texto não salvo encontrado</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>O Quillon fechou antes de este texto ser salvo. Restaurá-lo nas suas notas ou descartá-lo?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>A nota mudou desde então; o texto é restaurado ao lado dela como cópia</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>A nota já não existe; o texto é restaurado como uma nota nova</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Descartar</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Texto não salvo restaurado</translation>
+    </message>
 </context>
 </TS>

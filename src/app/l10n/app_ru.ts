@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 не принимает вход, или срок входа истёк. Войдите снова.</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>Эту заметку нельзя открыть: %1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>Найден несохранённый текст</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon закрылся до того, как этот текст был сохранён. Восстановить его в заметках или отбросить?</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>Заметка с тех пор изменилась; текст будет восстановлен рядом с ней как копия</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>Заметки больше нет; текст будет восстановлен как новая заметка</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>Отбросить</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>Несохранённый текст восстановлен</translation>
+    </message>
 </context>
 </TS>

@@ -693,5 +693,38 @@
         <extracomment>%1: service</extracomment>
         <translation>%1 拒绝了登录，或登录已过期。请重新登录。</translation>
     </message>
+    <message id="noteUnreadable">
+        <source>This note cannot be opened: %1</source>
+        <extracomment>%1: error</extracomment>
+        <translation>无法打开此笔记：%1</translation>
+    </message>
+    <message id="unsavedTitle">
+        <source>Unsaved text found</source>
+        <translation>发现未保存的文本</translation>
+    </message>
+    <message id="unsavedIntro">
+        <source>Quillon closed before this text was saved. Restore it into your notes or discard it?</source>
+        <translation>Quillon 在保存此文本之前关闭了。要将其恢复到笔记中还是丢弃？</translation>
+    </message>
+    <message id="unsavedChangedOnDisk">
+        <source>The note changed since; the text is restored beside it as a copy</source>
+        <translation>此笔记之后已更改；文本将作为副本恢复在其旁边</translation>
+    </message>
+    <message id="unsavedNoteGone">
+        <source>The note no longer exists; the text is restored as a new note</source>
+        <translation>此笔记已不存在；文本将恢复为新笔记</translation>
+    </message>
+    <message id="unsavedRestore">
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message id="unsavedDiscard">
+        <source>Discard</source>
+        <translation>丢弃</translation>
+    </message>
+    <message id="unsavedRestored">
+        <source>Unsaved text restored</source>
+        <translation>已恢复未保存的文本</translation>
+    </message>
 </context>
 </TS>

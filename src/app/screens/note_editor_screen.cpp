@@ -37,6 +37,7 @@
 #include "util/wysiwyg_markdown.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_await.h"
+#include "widgets/empty_state.h"
 #include "widgets/conflict_dialog.h"
 #include "widgets/markdown_source_edit.h"
 #include "widgets/material_icons.h"
@@ -85,11 +86,27 @@ NoteEditorScreen::NoteEditorScreen(AppState &state, QString noteId, std::functio
       onChanged_(std::move(onChanged))
 {
     setObjectName(QStringLiteral("noteEditorScreen"));
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setSingleShot(true);
+    recoveryTimer_->setInterval(kRecoveryDelayMs);
+    connect(recoveryTimer_, &QTimer::timeout, this, &NoteEditorScreen::keepRecoveryCopy);
     buildUi();
+    connect(source_, &QPlainTextEdit::textChanged, this, &NoteEditorScreen::scheduleRecoveryCopy);
     // Quitting may not destroy this screen: write what was typed first.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (note_ && !note_->locked && source_ && textToSave() != savedText_)
+        if (!note_ || note_->locked || !source_ || textToSave() == savedText_)
+            return;
+        try {
             saveWithoutAsking(source_->toPlainText());
+        } catch (...) {
+            // No one is left to tell: the text stays outside the library and the next launch
+            // offers it.
+            qCWarning(log::editor, "%s could not be saved on quitting: %s", qUtf8Printable(note_->filePath),
+                      qUtf8Printable(currentExceptionText()));
+            recoveryTimer_->stop();
+            state_.keepUnsavedText(*note_, savedText_, source_->toPlainText());
+            recoveryKept_ = true;
+        }
     });
     connect(&state_, &AppState::notesChangedBySync, this, &NoteEditorScreen::onFilesChanged);
     // Loading waits for the event loop so the creator can place the screen first (a missing
@@ -269,7 +286,8 @@ void NoteEditorScreen::showNote()
     const AppL10n &t = AppL10n::of();
     const bool loaded = note_.has_value();
     const bool locked = loaded && note_->locked;
-    bar_->setTitle(loaded ? note_->title : t.newNote());
+    if (loaded || !loadError_)
+        bar_->setTitle(loaded ? note_->title : t.newNote());
     lockMark_->setVisible(locked);
     lockButton_->setEnabled(loaded);
     lockButton_->setToolTip(locked ? t.unlock() : t.lock());
@@ -291,7 +309,7 @@ void NoteEditorScreen::showNote()
     editButton_->setEnabled(loaded);
     dictation_->refresh();
     if (!loaded) {
-        body_->setCurrentWidget(body_->widget(0));
+        body_->setCurrentWidget(errorPage_ ? static_cast<QWidget *>(errorPage_) : body_->widget(0));
         return;
     }
     if (!renderedView_) {
@@ -369,7 +387,10 @@ void NoteEditorScreen::setWysiwyg(std::unique_ptr<QTextDocument> doc)
     if (wysiwygDoc_)
         wysiwygDoc_->disconnect(this);
     if (doc) {
-        connect(doc.get(), &QTextDocument::contentsChanged, this, [this] { wysiwygDirty_ = true; });
+        connect(doc.get(), &QTextDocument::contentsChanged, this, [this] {
+            wysiwygDirty_ = true;
+            scheduleRecoveryCopy();
+        });
         // What the document writes as it opened; a save compares against it.
         doc->setProperty("quillonBaseline", markdownFrom(*doc, noteDir()));
     }
@@ -445,21 +466,54 @@ void NoteEditorScreen::startEditing()
         wysiwyg_->setFocus();
 }
 
+QString NoteEditorScreen::editedText() const
+{
+    const QString source = source_->toPlainText();
+    // Nothing edited in the rendered view (or every edit undone): the file stays as it is.
+    if (!renderedView_ || !wysiwygDoc_ || !wysiwygDirty_)
+        return source;
+    const QString converted = markdownFrom(*wysiwygDoc_, noteDir());
+    // A document that writes what it wrote when it opened was not really edited (every
+    // edit undone, or only its look changed): the file keeps its own bytes.
+    if (converted == wysiwygDoc_->property("quillonBaseline").toString())
+        return source;
+    return converted.trimmed() != source.trimmed() ? converted : source;
+}
+
 QString NoteEditorScreen::textToSave()
 {
-    if (renderedView_ && wysiwygDoc_) {
-        // Nothing edited in the rendered view (or every edit undone): the file stays as it is.
-        if (!wysiwygDirty_)
-            return source_->toPlainText();
-        const QString converted = markdownFrom(*wysiwygDoc_, noteDir());
-        // A document that writes what it wrote when it opened was not really edited (every
-        // edit undone, or only its look changed): the file keeps its own bytes.
-        if (converted == wysiwygDoc_->property("quillonBaseline").toString())
-            return source_->toPlainText();
-        if (converted.trimmed() != source_->toPlainText().trimmed())
-            source_->setPlainText(converted);
+    const QString text = editedText();
+    if (text != source_->toPlainText())
+        source_->setPlainText(text);
+    return text;
+}
+
+void NoteEditorScreen::scheduleRecoveryCopy()
+{
+    if (note_ && !note_->locked)
+        recoveryTimer_->start();
+}
+
+void NoteEditorScreen::keepRecoveryCopy()
+{
+    if (!note_ || note_->locked)
+        return;
+    const QString text = editedText();
+    if (text == savedText_) {
+        dropRecoveryCopy(); // every change undone
+        return;
     }
-    return source_->toPlainText();
+    state_.keepUnsavedText(*note_, savedText_, text);
+    recoveryKept_ = true;
+}
+
+void NoteEditorScreen::dropRecoveryCopy()
+{
+    recoveryTimer_->stop();
+    if (!recoveryKept_ || !note_)
+        return;
+    state_.dropUnsavedText(note_->id);
+    recoveryKept_ = false;
 }
 
 void NoteEditorScreen::editDiagram(int position, const QString &source)
@@ -599,8 +653,18 @@ void NoteEditorScreen::load()
     try {
         body = state_.readNoteBody(*note);
     } catch (...) {
-        // An unreadable file opens empty; nothing is written back unless the user types.
-        body.clear();
+        // An empty editor here would let a save write over the text the file still holds:
+        // the screen says why the note cannot be opened and offers nothing to edit.
+        loadError_ = currentExceptionText();
+        qCWarning(log::editor, "%s", qUtf8Printable(*loadError_));
+        bar_->setTitle(note->title);
+        if (!errorPage_) {
+            errorPage_ = new EmptyState(QStringLiteral("error"), AppL10n::of().noteUnreadable(*loadError_), body_);
+            errorPage_->setObjectName(QStringLiteral("noteLoadError"));
+            body_->addWidget(errorPage_);
+        }
+        body_->setCurrentWidget(errorPage_);
+        return;
     }
     note_ = note;
     source_->setPlainText(body);
@@ -637,6 +701,8 @@ void NoteEditorScreen::saveWithoutAsking(const QString &text)
 {
     // A file changed meanwhile keeps its text and the editor's goes into a conflict copy.
     const NoteDiskState disk = state_.saveEditorText(*note_, savedText_, text, NoteDiskState::changed);
+    // The copy is named by the note it was kept for, which a gone note's new one is not.
+    dropRecoveryCopy();
     note_ = disk.note;
     savedText_ = text;
     if (onChanged_)
@@ -694,11 +760,14 @@ QCoro::Task<void> NoteEditorScreen::resolveChangedFile(QString fileText)
         } else if (*choice == ConflictChoice::useLocal) {
             note_ = state_.saveNoteNow(*note_, source_->toPlainText());
             savedText_ = source_->toPlainText();
+            dropRecoveryCopy();
             if (onChanged_)
                 onChanged_();
         } else {
+            // The user chose the file's text: the editor's is given up.
             source_->setPlainText(fileText);
             savedText_ = fileText;
+            dropRecoveryCopy();
         }
     } catch (...) {
         Snackbar::showMessage(this, currentExceptionText());
@@ -711,8 +780,10 @@ bool NoteEditorScreen::save()
     if (!note_ || note_->locked || askingAboutFile_)
         return true;
     const QString text = textToSave();
-    if (text == savedText_)
+    if (text == savedText_) {
+        dropRecoveryCopy(); // the changes were undone
         return true;
+    }
     try {
         const NoteDiskState disk = state_.saveEditorText(*note_, savedText_, text, NoteDiskState::asLoaded);
         if (disk.kind == NoteDiskState::changed) {
@@ -721,6 +792,7 @@ bool NoteEditorScreen::save()
             auto resolving = resolveChangedFile(disk.text);
             return true;
         }
+        dropRecoveryCopy();
         note_ = disk.note;
         if (disk.kind == NoteDiskState::gone) {
             // Trashed or deleted meanwhile: the text lives on as a new note.
@@ -897,6 +969,7 @@ QCoro::Task<void> NoteEditorScreen::deleteNote()
     if (!self)
         co_return;
     // Edits since the last save go to the trash unwritten, as the user asked to discard it.
+    dropRecoveryCopy();
     savedText_ = source_->toPlainText();
     note_.reset();
     wysiwygDirty_ = false;

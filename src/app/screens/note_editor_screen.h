@@ -3,7 +3,10 @@
 // the source view (a plain-text field under a formatting toolbar). It saves on Ctrl+S, before
 // every note command, when the screen goes away (another note selected, section switched,
 // page left) and when the application quits; a failed save keeps the text and says so.
-// Locked notes are shown read-only and are never written by this screen.
+// Locked notes are shown read-only and are never written by this screen. Between saves, a
+// copy of unsaved text is kept outside the library shortly after typing stops, so a crash or
+// a killed process loses at most that moment; a save drops it. A note whose file cannot be read
+// opens as an error, not as an empty text a save would write over the file.
 //
 // Shown either as a page of its own (no onClosed: it offers a back button and leaves its
 // navigation stack) or in the split view's right pane (onClosed empties the pane).
@@ -24,6 +27,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTextDocument;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -35,6 +39,7 @@ class MarkdownSourceEdit;
 class NoteDictation;
 class WysiwygNoteEditor;
 class NoteMarkdown;
+class EmptyState;
 
 class NoteEditorScreen : public QWidget {
     Q_OBJECT
@@ -42,6 +47,9 @@ public:
     NoteEditorScreen(AppState &state, QString noteId, std::function<void()> onClosed,
                      std::function<void()> onChanged, QWidget *parent = nullptr);
     ~NoteEditorScreen() override;
+
+    // How long after the last change the copy of unsaved text is written, in ms.
+    static constexpr int kRecoveryDelayMs = 1500;
 
     // Writes the source text when a note is loaded, unlocked and changed. Answers false only
     // when a write failed (the text stays in the editor and a message says so).
@@ -80,6 +88,8 @@ public:
     const std::optional<Note> &note() const { return note_; }
     QString sourceText() const;
     const QString &savedText() const { return savedText_; }
+    // Why the note's file could not be read; the screen then shows this instead of the note.
+    const std::optional<QString> &loadError() const { return loadError_; }
     MarkdownSourceEdit *sourceField() const { return source_; }
     QWidget *toolbar() const { return toolbar_; }
     QToolButton *lockButton() const { return lockButton_; }
@@ -146,6 +156,13 @@ private:
     // The text a save would write: the source text, or the WYSIWYG document converted when
     // it was really edited (a document undone back to how it opened counts as unedited).
     QString textToSave();
+    // What a save would write, without touching the source text.
+    QString editedText() const;
+    // Unsaved text kept outside the library: written kRecoveryDelayMs after the last change
+    // while the text differs from savedText_, dropped once it does not.
+    void scheduleRecoveryCopy();
+    void keepRecoveryCopy();
+    void dropRecoveryCopy();
     void showRendered();
     void editDiagram(int position, const QString &source);
     QCoro::Task<void> editDrawing(QString path);
@@ -163,6 +180,10 @@ private:
     std::optional<Note> note_;
     QString savedText_;
     bool askingAboutFile_ = false;
+    std::optional<QString> loadError_;
+    EmptyState *errorPage_ = nullptr;
+    QTimer *recoveryTimer_ = nullptr;
+    bool recoveryKept_ = false; // a copy of this screen's unsaved text may be on disk
 
     QToolButton *backButton_ = nullptr;
     QLabel *lockMark_ = nullptr;

@@ -1,10 +1,15 @@
 #include "screens/section_screens.h"
 
+#include <QPointer>
+
 #include "screens/history_screen.h"
 #include "screens/note_editor_screen.h"
 #include "screens/notes_list_screen.h"
 #include "screens/profile_screen.h"
 #include "widgets/conflict_dialog.h"
+#include "util/detached.h"
+#include "util/log.h"
+#include "widgets/unsaved_text_dialog.h"
 #include "widgets/whats_new_dialog.h"
 
 namespace quillon {
@@ -24,7 +29,16 @@ SectionScreens SectionScreens::defaults()
     };
     s.profile = [](AppState &state, QWidget *parent) -> QWidget * { return new ProfileScreen(state, parent); };
     s.pickConflictVersion = &ConflictDialog::pickConflictVersion;
-    s.afterFirstFrame = [](AppState &state, QWidget *context) { maybeShowWhatsNew(state, context); };
+    s.afterFirstFrame = [](AppState &state, QWidget *context) {
+        // Text a crash left unsaved comes first; what changed in this version after it.
+        auto launch = [](AppState &state, QPointer<QWidget> context) -> QCoro::Task<void> {
+            auto offering = offerUnsavedTexts(state, context);
+            co_await std::move(offering);
+            if (context && context->isVisible())
+                maybeShowWhatsNew(state, context);
+        };
+        startDetached(launch(state, context), log::task, "afterLaunch");
+    };
     return s;
 }
 

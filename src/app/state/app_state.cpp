@@ -10,6 +10,7 @@
 #include "data/library_worker.h"
 #include "state/cloud_accounts.h"
 #include "data/media_cleaner.h"
+#include "data/recovery_store.h"
 #include "state/preferences.h"
 #include "sync/local_folder_storage.h"
 #include "sync/sync_manager.h"
@@ -141,6 +142,8 @@ QCoro::Task<void> AppState::launch()
     }
     // 3. The library database; this also fixes the library root.
     db_.open();
+    // The editors' copies of unsaved text for this library, outside it.
+    recovery_ = std::make_unique<RecoveryStore>(RecoveryStore::defaultDirectory(), *db_.libraryRoot());
     // 4. The preferences store, and the secure store for the cloud credentials.
     prefs_ = Preferences::openDefault();
     credentials_ = std::make_unique<CredentialStore>(

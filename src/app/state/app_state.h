@@ -22,6 +22,7 @@
 #include "data/app_db.h"
 #include "data/history_event.h"
 #include "data/models.h"
+#include "data/recovered_text.h"
 #include "sync/conflict_choice.h"
 #include "sync/deletion_plan.h"
 #include "sync/sync_activity.h"
@@ -48,6 +49,7 @@ class GoogleDriveStorage;
 class YandexDiskStorage;
 class LocalFolderStorage;
 class MediaCleaner;
+class RecoveryStore;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -310,6 +312,26 @@ public:
     // note was not opened for mediaThresholdDays days; answers how many went.
     QCoro::Task<int> evictOldMedia();
 
+    // Unsaved editor text, kept outside the library (RecoveryStore) so a crash or a killed
+    // process loses at most the last moments of typing. The editor keeps a copy while its text
+    // differs from what it saved (savedText: what it loaded or last wrote) and drops it once
+    // saved; both happen off this thread, in the order asked.
+    void keepUnsavedText(const Note &note, const QString &savedText, const QString &text);
+    void dropUnsavedText(const QString &noteId);
+    // The copies a run left behind whose text differs from the note's file, oldest first, read
+    // on the library worker; copies that match the file (nothing to recover) are dropped.
+    QCoro::Task<std::vector<RecoveredText>> unsavedTexts();
+    // A left copy written as an ordinary save (history and sync see it), decided again under
+    // the sync lock: over the note while its file still holds what the edit began from;
+    // beside it as a conflict copy when the file changed since (nothing is overwritten); as a
+    // new note, in its folder when that is still there, when the note is gone or in the trash.
+    // The copy is dropped once the text is written; answers the note that holds it and tells
+    // notesRestored (an editor open on the note finds the changed file at its next save).
+    QCoro::Task<Note> restoreUnsavedText(RecoveryCopy copy);
+    // Drops a left copy: the user chose to discard it.
+    QCoro::Task<void> discardUnsavedText(RecoveryCopy copy);
+    RecoveryStore &recovery() const;
+
     // Files and directories of the library that the last rescan could not read, each as
     // "path: reason". Screens show them as a notice; empty when all were read.
     const QStringList &unreadableFiles() const { return unreadableFiles_; }
@@ -318,7 +340,8 @@ Q_SIGNALS:
     void changed();
     // Note files a sync pass replaced, created, moved or trashed (absolute paths).
     void notesChangedBySync(QStringList absolutePaths);
-    // Notes or folders came back from the trash, or a note's text from an older version:
+    // Notes or folders came back from the trash, a note's text from an older version, or
+    // unsaved text a crash left behind:
     // lists shown elsewhere (the split view's list beside the trash or versions screen) reload
     // to show them as they are now.
     void notesRestored();
@@ -352,6 +375,7 @@ private:
     AppDb &db_;
     std::unique_ptr<LibraryServices> services_;
     std::unique_ptr<LibraryWorker> worker_;
+    std::unique_ptr<RecoveryStore> recovery_;
     QStringList unreadableFiles_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<CredentialStore> credentials_;

@@ -34,7 +34,11 @@ namespace {
 
 } // namespace
 
-void writeAtomic(const QString &path, const QByteArray &bytes)
+namespace {
+
+// mode: the new file's permissions; none keeps an existing file's (a new one gets 0666 less
+// the umask).
+void writeAtomicWithMode(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
 {
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
@@ -48,7 +52,7 @@ void writeAtomic(const QString &path, const QByteArray &bytes)
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
         temp = QFile::encodeName(dir) + "/." + QFile::encodeName(info.fileName()) + '.' +
                QByteArray::number(QRandomGenerator::system()->generate(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
         if (fd < 0 && errno != EEXIST)
             failWrite(path, errno);
     }
@@ -59,10 +63,14 @@ void writeAtomic(const QString &path, const QByteArray &bytes)
         ::unlink(temp.constData());
         failWrite(path, err);
     };
-    // An existing file keeps its permissions.
+    // An existing file keeps its permissions unless a mode is asked for.
     struct stat old;
-    if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (mode) {
+        if (::fchmod(fd, *mode) != 0)
+            fail(errno);
+    } else if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
         fail(errno);
+    }
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -86,6 +94,12 @@ void writeAtomic(const QString &path, const QByteArray &bytes)
         failWrite(path, err);
     }
 }
+
+} // namespace
+
+void writeAtomic(const QString &path, const QByteArray &bytes) { writeAtomicWithMode(path, bytes, std::nullopt); }
+
+void writeAtomicPrivate(const QString &path, const QByteArray &bytes) { writeAtomicWithMode(path, bytes, mode_t(0600)); }
 
 namespace {
 

@@ -13,6 +13,9 @@ namespace quillon::files {
 // flushed to disk and renamed over the target, so a crash leaves the old or the new
 // content, never a mix. Creates missing parent directories. Throws Error on failure.
 void writeAtomic(const QString &path, const QByteArray &bytes);
+// writeAtomic for a file only its owner may read or write (mode 0600, also when the file
+// existed with other permissions): the mode is set before the content has a name.
+void writeAtomicPrivate(const QString &path, const QByteArray &bytes);
 
 // writeAtomic that also sets the file's modification time (ms since the epoch) before the
 // file appears under its name, so no reader ever sees the new content with another time.
