@@ -150,6 +150,37 @@ protected:
         l.trashed = test::run(state.trashNote(test::run(state.createNote(std::nullopt))));
     }
 
+    // Starts the case's change while something holds it back (heldBy says what): meanwhile it
+    // neither finishes nor changes the library (whileHeld checks more), and once letGo() let it
+    // go it happens without an error.
+    void expectHeldBackUntil(const char *heldBy, const std::function<void()> &letGo,
+                             const std::function<void()> &whileHeld = {})
+    {
+        const LockedCase &c = GetParam();
+        std::exception_ptr error;
+        bool finished = false;
+        // Named: the coroutine keeps a pointer to its closure.
+        auto body = [&]() -> QCoro::Task<void> {
+            try {
+                auto started = c.start(state, l);
+                co_await std::move(started);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished = true;
+        };
+        auto operation = body();
+        QTest::qWait(60);
+        EXPECT_FALSE(finished) << c.name << " ran " << heldBy;
+        EXPECT_FALSE(c.happened(state, l)) << c.name << " changed the library " << heldBy;
+        if (whileHeld)
+            whileHeld();
+        letGo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000)) << c.name;
+        ASSERT_FALSE(error) << c.name;
+        EXPECT_TRUE(c.happened(state, l)) << c.name;
+    }
+
     QTemporaryDir dir;
     AppDb db{dir.path() + QStringLiteral("/lib")};
     AppState state{db};
@@ -163,33 +194,14 @@ protected:
 TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
 {
     const LockedCase &c = GetParam();
-    const size_t logged = state.historyPage().size();
+    const size_t logged = state.history().page().size();
 
     bool released = false;
     auto pass = state.syncLock().synchronized([&released] { return holdUntil(released); });
-    std::exception_ptr error;
-    bool finished = false;
-    // Named: the coroutine keeps a pointer to its closure.
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            auto started = c.start(state, l);
-            co_await std::move(started);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    };
-    auto operation = body();
-    QTest::qWait(50);
-    EXPECT_FALSE(finished) << c.name << " ran while a sync pass held the lock";
-    EXPECT_FALSE(c.happened(state, l)) << c.name << " changed the library while a sync pass held the lock";
-    EXPECT_EQ(state.historyPage().size(), logged) << c.name;
-
-    released = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000)) << c.name;
-    ASSERT_FALSE(error) << c.name;
-    EXPECT_TRUE(c.happened(state, l)) << c.name;
-    const auto events = state.historyPage();
+    ASSERT_NO_FATAL_FAILURE(expectHeldBackUntil(
+        "while a sync pass held the lock", [&] { released = true; },
+        [&] { EXPECT_EQ(state.history().page().size(), logged) << c.name; }));
+    const auto events = state.history().page();
     ASSERT_GT(events.size(), logged) << c.name << " left no line in the history";
     EXPECT_EQ(events.front().action, QString::fromLatin1(c.action)) << c.name;
 }
@@ -198,8 +210,6 @@ TEST_P(LockedOperation, WaitsForTheSyncLockAndLogsTheChange)
 // busy with an earlier job the change waits for it, while this thread's event loop turns.
 TEST_P(LockedOperation, RunsOnTheLibraryWorker)
 {
-    const LockedCase &c = GetParam();
-
     std::atomic<bool> release{false};
     std::atomic<bool> busy{false};
     auto block = state.worker().run([&](LibraryServices &) {
@@ -208,25 +218,7 @@ TEST_P(LockedOperation, RunsOnTheLibraryWorker)
             QThread::msleep(2);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
-    bool finished = false;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            auto started = c.start(state, l);
-            co_await std::move(started);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    };
-    auto operation = body();
-    QTest::qWait(60);
-    EXPECT_FALSE(finished) << c.name << " ran on the interface thread";
-    EXPECT_FALSE(c.happened(state, l)) << c.name << " changed the library before the worker was free";
-    release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000)) << c.name;
-    ASSERT_FALSE(error) << c.name;
-    EXPECT_TRUE(c.happened(state, l)) << c.name;
+    expectHeldBackUntil("before the worker was free (on the interface thread)", [&] { release = true; });
 }
 
 // Searches and the sync marks read on the worker too: a busy worker holds them back while

@@ -33,6 +33,7 @@
 #include "services/whisper_native_io.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "theme/material_theme.h"
 #include "util/markdown_tree.h"
@@ -140,23 +141,12 @@ TEST(WhisperInstallDialogTest, InstallsAModelFileTheUserHas)
 
 namespace {
 
-class DictationTest : public ::testing::Test {
+class DictationTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
     void SetUp() override
     {
         qputenv("SHELL", "/nonexistent/shell");
-        test::run(state.bootstrap());
-        ASSERT_FALSE(state.bootError());
-        window.resize(1000, 760);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override
-    {
-        delete stack;
-        QApplication::processEvents();
+        open();
     }
 
     NoteEditorScreen *showEditor(const QString &text, bool sourceView)
@@ -181,13 +171,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("lmgg");
     }
-
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
 };
 
 } // namespace

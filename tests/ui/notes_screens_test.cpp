@@ -32,6 +32,7 @@
 #include "screens/notes_split_view.h"
 #include "screens/trash_screen.h"
 #include "state/app_state.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "widgets/breadcrumbs.h"
 #include "util/files.h"
@@ -100,24 +101,9 @@ template <typename T> T *waitForChild(QWidget *root, const char *name = nullptr)
     return found;
 }
 
-class NotesScreensTest : public ::testing::Test {
+class NotesScreensTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
-    void SetUp() override
-    {
-        test::run(state.bootstrap());
-        ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
-        window.resize(1000, 760);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override
-    {
-        // Destroy screens while the state still exists.
-        delete stack;
-        QApplication::processEvents();
-    }
+    void SetUp() override { open(); }
 
     LibraryStorage &lib() { return state.library(); }
 
@@ -150,13 +136,6 @@ protected:
         const QRect r = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
-
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
 };
 
 } // namespace
@@ -782,7 +761,7 @@ TEST_F(NotesScreensTest, OpeningANoteFromTheHistoryRevealsItsFolderInTheList)
     split->setSection(Section::history);
     auto *history = qobject_cast<HistoryScreen *>(split->rightPane()->root());
     ASSERT_NE(history, nullptr);
-    ASSERT_FALSE(history->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading(); }));
     // Newest first: trash(gone), create(gone), create(roadmap), folder_create ×2.
     const auto &events = history->events();
     ASSERT_GE(events.size(), 5u);
@@ -813,7 +792,7 @@ TEST_F(NotesScreensTest, AnEmptyHistoryShowsItsEmptyStateInsideTheList)
     // of the cloud into an empty one.
     auto *history = new HistoryScreen(state, {});
     stack->push(history);
-    ASSERT_FALSE(history->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading(); }));
     ASSERT_TRUE(history->events().empty());
     auto *empty = history->list()->findChild<EmptyState *>();
     ASSERT_NE(empty, nullptr);
@@ -837,15 +816,17 @@ TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
                             i % 2 ? QStringLiteral("folder") : QString(), QStringLiteral("snippet"));
     auto *history = new HistoryScreen(state, {});
     stack->push(history);
-    ASSERT_FALSE(history->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading(); }));
     EXPECT_EQ(history->events().size(), 50u);
     EXPECT_TRUE(history->hasMore());
     QListView *list = history->list();
     QAbstractItemModel *rows = list->model();
     EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Today"));
     for (int i = 0; i < 6 && history->hasMore(); ++i) {
+        const size_t shown = history->events().size();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QTest::qWait(20);
+        // The next page is read on the library worker.
+        (void)QTest::qWaitFor([&] { return history->events().size() > shown; }, 2000);
     }
     EXPECT_EQ(history->events().size(), 120u);
     EXPECT_FALSE(history->hasMore());
@@ -867,6 +848,7 @@ TEST_F(NotesScreensTest, HistoryGroupsByDayAndPagesOnScroll)
     // The calendar's jump: the picked day's last event comes first.
     const QDate day = QDateTime::fromMSecsSinceEpoch(times[60], Qt::LocalTime).date();
     history->showDay(day);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->isLoading(); }));
     ASSERT_FALSE(history->events().empty());
     int64_t lastOfDay = 0;
     for (int64_t ts : times)

@@ -23,6 +23,7 @@
 #include "screens/note_editor_screen.h"
 #include "screens/versions_screen.h"
 #include "state/app_state.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "theme/material_theme.h"
 #include "util/errors.h"
@@ -53,29 +54,17 @@ ConfirmDialog *waitForConfirm()
     return found;
 }
 
-class VersionsScreenTest : public ::testing::Test {
+class VersionsScreenTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
     void SetUp() override
     {
-        test::run(state.bootstrap());
-        ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
-        window.resize(1000, 760);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(open());
         note = state.library().createNote(std::nullopt, QStringLiteral("Plan\nalpha\nbeta\n"));
         QTest::qWait(2);
         note = state.library().saveBody(note, QStringLiteral("Plan\nalpha\ngamma\n"));
         QTest::qWait(2);
         note = state.library().saveBody(note, QStringLiteral("Plan\ndelta\ngamma\n- [ ] task\n"));
     }
-    void TearDown() override
-    {
-        delete stack;
-        QApplication::processEvents();
-    }
-
     NoteEditorScreen *showEditor()
     {
         auto *editor = new NoteEditorScreen(state, note.id, {}, {});
@@ -92,12 +81,6 @@ protected:
     }
     QString bodyNow() { return state.library().readBody(*state.notes().byId(note.id)); }
 
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
     Note note;
 };
 

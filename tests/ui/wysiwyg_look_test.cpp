@@ -20,6 +20,7 @@
 #include "screens/mermaid_builder_screen.h"
 #include "screens/note_editor_screen.h"
 #include "state/app_state.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "util/drawing_svg.h"
 #include "widgets/navigation_stack.h"
@@ -54,26 +55,16 @@ QList<Stroke> sampleStrokes()
     return strokes;
 }
 
-class WysiwygLookTest : public ::testing::TestWithParam<Look> {
+class WysiwygLookTest : public ::testing::TestWithParam<Look>, protected test::ScreenWindow {
 protected:
     void SetUp() override
     {
-        test::run(state.bootstrap());
         theme.setBrightness(GetParam().brightness);
         theme.finishAnimation();
         shotDir = qEnvironmentVariable("QUILLON_SCREENSHOTS");
         if (!shotDir.isEmpty())
             QDir().mkpath(shotDir);
-        window.resize(GetParam().size);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override
-    {
-        delete stack;
-        QApplication::processEvents();
+        open(GetParam().size);
     }
 
     void snap(const QString &what)
@@ -86,12 +77,6 @@ protected:
             image.save(shotDir + QStringLiteral("/%1-%2.png").arg(what, QString::fromLatin1(GetParam().name)));
     }
 
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
     QString shotDir;
 };
 

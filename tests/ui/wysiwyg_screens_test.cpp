@@ -26,6 +26,7 @@
 #include "screens/mermaid_builder_screen.h"
 #include "screens/note_editor_screen.h"
 #include "state/app_state.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "util/drawing_svg.h"
 #include "widgets/mermaid_native.h"
@@ -57,23 +58,9 @@ int objectPosition(QTextDocument *doc, const QString &kind)
     return -1;
 }
 
-class WysiwygScreensTest : public ::testing::Test {
+class WysiwygScreensTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
-    void SetUp() override
-    {
-        test::run(state.bootstrap());
-        ASSERT_FALSE(state.bootError());
-        window.resize(1000, 760);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override
-    {
-        delete stack;
-        QApplication::processEvents();
-    }
+    void SetUp() override { ScreenWindow::open(); }
 
     NoteEditorScreen *open(const Note &note)
     {
@@ -82,13 +69,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor->note().has_value(); }, 2000));
         return editor;
     }
-
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
 };
 
 const QString kRichNote = QStringLiteral(

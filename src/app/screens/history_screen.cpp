@@ -33,6 +33,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/snackbar.h"
+#include "widgets/snackbar_on_failure.h"
 #include "widgets/top_bar.h"
 #include "util/log.h"
 
@@ -291,16 +292,28 @@ void HistoryScreen::reload(std::optional<int64_t> anchor)
 {
     loading_ = true;
     body_->setCurrentIndex(0);
-    std::vector<HistoryEvent> page;
+    startDetached(loadFirstPage(anchor, ++generation_), log::history, "history page");
+}
+
+QCoro::Task<void> HistoryScreen::loadFirstPage(std::optional<int64_t> anchor, int generation)
+{
+    QPointer<HistoryScreen> self(this);
+    AppState::HistoryPage page;
     try {
-        page = state_.historyPage(anchor);
+        auto reading = state_.historyPage(anchor);
+        page = co_await std::move(reading);
     } catch (...) {
         // The indicator stays: there is nothing trustworthy to show.
         qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
-        return;
+        co_return;
     }
-    events_ = std::move(page);
+    // A newer reload (a jump, a restore, a pull) answers for the list.
+    if (!self || generation != generation_)
+        co_return;
+    events_ = std::move(page.events);
+    versions_ = std::move(page.versions);
     hasMore_ = events_.size() >= size_t(kHistoryPageSize);
+    loadingMore_ = false;
     loading_ = false;
     showEvents(false, 0);
     body_->setCurrentWidget(pull_);
@@ -309,19 +322,31 @@ void HistoryScreen::reload(std::optional<int64_t> anchor)
 
 void HistoryScreen::loadMore()
 {
-    if (events_.empty())
+    if (events_.empty() || loadingMore_)
         return;
     loadingMore_ = true;
-    std::vector<HistoryEvent> page;
+    startDetached(loadNextPage(events_.back().ts, generation_), log::history, "history page");
+}
+
+QCoro::Task<void> HistoryScreen::loadNextPage(int64_t before, int generation)
+{
+    QPointer<HistoryScreen> self(this);
+    AppState::HistoryPage page;
     try {
-        page = state_.historyPage(events_.back().ts);
+        auto reading = state_.historyPage(before);
+        page = co_await std::move(reading);
     } catch (...) {
         qCWarning(log::history, "%s", qUtf8Printable(currentExceptionText()));
-        return; // loadingMore stays set: no further page is fetched
+        co_return; // loadingMore stays set: no further page is fetched
     }
+    // A reload meanwhile started the list again; this page belonged to the old one.
+    if (!self || generation != generation_)
+        co_return;
     const size_t from = events_.size();
-    events_.insert(events_.end(), page.begin(), page.end());
-    hasMore_ = page.size() >= size_t(kHistoryPageSize);
+    const size_t received = page.events.size();
+    events_.insert(events_.end(), page.events.begin(), page.events.end());
+    versions_.unite(page.versions);
+    hasMore_ = received >= size_t(kHistoryPageSize);
     loadingMore_ = false;
     showEvents(true, from);
 }
@@ -357,20 +382,7 @@ void HistoryScreen::showEvents(bool append, size_t from)
 
 bool HistoryScreen::hasVersion(const HistoryEvent &e) const
 {
-    // The actions known never to store the note's text are not looked up; any other (also
-    // one merged from a newer version elsewhere) may have.
-    static const QStringList kNeverStoring{QStringLiteral("open"),    QStringLiteral("check"),
-                                           QStringLiteral("uncheck"), QStringLiteral("trash"),
-                                           QStringLiteral("restore"), QStringLiteral("destroy"),
-                                           QStringLiteral("move"),    QStringLiteral("lock"),
-                                           QStringLiteral("unlock")};
-    if (kNeverStoring.contains(e.action))
-        return false;
-    try {
-        return state_.hasNoteVersion(*e.noteId, e.ts);
-    } catch (...) {
-        return false;
-    }
+    return e.noteId && versions_.contains({*e.noteId, e.ts});
 }
 
 QCoro::Task<void> HistoryScreen::syncAndReload()
@@ -397,19 +409,14 @@ void HistoryScreen::showDay(const QDate &day)
 
 QCoro::Task<void> HistoryScreen::pickDay()
 {
-    std::set<int64_t> days;
-    try {
-        days = state_.historyDays();
-    } catch (...) {
-        Snackbar::showMessage(this, currentExceptionText());
-        co_return;
-    }
-    if (days.empty())
+    QPointer<HistoryScreen> self(this);
+    auto reading = snackbarOnFailure(this, state_.historyDays());
+    const std::optional<std::set<int64_t>> days = co_await std::move(reading);
+    if (!days || days->empty())
         co_return;
     std::set<QDate> dates;
-    for (int64_t d : days)
+    for (int64_t d : *days)
         dates.insert(QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime).date());
-    QPointer<HistoryScreen> self(this);
     QPointer<DayPickerDialog> dialog = new DayPickerDialog(dates, this);
     const int result = co_await awaitDialog(dialog);
     if (!dialog)

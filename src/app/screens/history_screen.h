@@ -3,6 +3,7 @@
 // nears its end; the calendar button jumps to a day that has events; pulling the list down
 // merges the history with the cloud and starts again from the newest page. Tapping a note
 // event opens the note (in the split view's pane when a callback is given, else as a page).
+#include <QSet>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -33,6 +34,7 @@ public:
 
     HistoryScreen(AppState &state, std::function<void(const Note &)> onOpenNote, QWidget *parent = nullptr);
 
+    // Both read on the library worker; isLoading() is true until the first page is shown.
     void reload(std::optional<int64_t> anchor = std::nullopt);
     void loadMore();
     QCoro::Task<void> syncAndReload();
@@ -60,10 +62,15 @@ private:
     void showEvents(bool append, size_t from);
     void maybeLoadMore();
     bool hasVersion(const HistoryEvent &e) const;
+    // generation: the reload the page belongs to; an answer for an older one is dropped.
+    QCoro::Task<void> loadFirstPage(std::optional<int64_t> anchor, int generation);
+    QCoro::Task<void> loadNextPage(int64_t before, int generation);
 
     AppState &state_;
     std::function<void(const Note &)> onOpenNote_;
     std::vector<HistoryEvent> events_;
+    QSet<std::pair<QString, int64_t>> versions_; // (note id, ts) of events that stored a text
+    int generation_ = 0;
     bool loading_ = true;
     bool loadingMore_ = false;
     bool hasMore_ = true;

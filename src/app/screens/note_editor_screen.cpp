@@ -46,6 +46,7 @@
 #include "widgets/share_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snackbar.h"
+#include "widgets/snackbar_on_failure.h"
 #include "widgets/top_bar.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
@@ -538,31 +539,18 @@ void NoteEditorScreen::editDiagram(int position, const QString &source)
 QCoro::Task<void> NoteEditorScreen::editDrawing(QString path)
 {
     QPointer<NoteEditorScreen> self(this);
-    QString svg;
-    try {
-        auto reading = state_.readLibraryFile(path);
-        svg = QString::fromUtf8(co_await std::move(reading));
-    } catch (...) {
-        if (self)
-            Snackbar::showMessage(self, currentExceptionText());
+    auto reading = snackbarOnFailure(this, state_.readLibraryFile(path));
+    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    if (!bytes)
         co_return;
-    }
-    if (!self)
-        co_return;
+    const QString svg = QString::fromUtf8(*bytes);
     AppState *state = &state_;
     navigator::drawing(this, svg, [self, state, path](std::optional<QString> result) {
         if (!result)
             return;
         auto save = [](QPointer<NoteEditorScreen> self, AppState *state, QString path, QByteArray bytes) -> QCoro::Task<void> {
-            try {
-                auto writing = state->rewriteLibraryFile(path, bytes);
-                co_await std::move(writing);
-            } catch (...) {
-                if (self)
-                    Snackbar::showMessage(self, currentExceptionText());
-                co_return;
-            }
-            if (!self)
+            auto writing = snackbarOnFailure(self, state->rewriteLibraryFile(path, bytes));
+            if (!co_await std::move(writing))
                 co_return;
             if (self->note_)
                 startDetached(state->uploadAttachmentToClouds(*self->note_, QFileInfo(path).fileName()), log::editor,

@@ -199,18 +199,22 @@ public:
     QString libraryRoot() const;
     // The note's text; throws when the file cannot be read.
     QString readNoteBody(const Note &note) const;
-    // A page of the history log, newest first, before `before` (ms) when given.
-    std::vector<HistoryEvent> historyPage(std::optional<int64_t> before = std::nullopt) const;
-    // Local midnights (ms) of the days that hold events.
-    std::set<int64_t> historyDays() const;
+    // A page of the history log, newest first, before `before` (ms) when given, and which of
+    // its events stored a text of their note that the versions can open. Read on the library
+    // worker: one query for the page and one key lookup per event that may have stored one.
+    struct HistoryPage {
+        std::vector<HistoryEvent> events;
+        QSet<std::pair<QString, int64_t>> versions; // (note id, ts)
+    };
+    QCoro::Task<HistoryPage> historyPage(std::optional<int64_t> before = std::nullopt);
+    // Local midnights (ms) of the days that hold events, read on the library worker.
+    QCoro::Task<std::set<int64_t>> historyDays();
     // A page of the note's stored texts, newest first, before `before` (ms) when given, from
     // the merged history of every computer. Read on the library worker.
     QCoro::Task<std::vector<NoteVersion>> noteVersions(QString noteId, std::optional<int64_t> before = std::nullopt);
     // The note's text stored at ts; none when there is no such version. Read on the library
     // worker: a text can be megabytes.
     QCoro::Task<std::optional<QString>> noteVersionText(QString noteId, int64_t ts);
-    // Whether the note has a text stored at ts (one key lookup, without reading the text).
-    bool hasNoteVersion(const QString &noteId, int64_t ts) const;
     // Logs "open" for a note the user opened; a failure is logged, never thrown.
     void noteOpened(const Note &note);
 

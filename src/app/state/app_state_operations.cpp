@@ -145,8 +145,37 @@ QSet<QString> AppState::noteIdsWithAttachments(const QStringList &ids) const
 std::vector<Attachment> AppState::noteAttachments(const QString &noteId) const { return attachments().forNote(noteId); }
 QString AppState::libraryRoot() const { return library().libraryRoot(); }
 QString AppState::readNoteBody(const Note &note) const { return library().readBody(note); }
-std::vector<HistoryEvent> AppState::historyPage(std::optional<int64_t> before) const { return history().page(before); }
-std::set<int64_t> AppState::historyDays() const { return history().daysWithEvents(); }
+QCoro::Task<AppState::HistoryPage> AppState::historyPage(std::optional<int64_t> before)
+{
+    auto reading = worker().run([before](LibraryServices &s) {
+        // The actions known never to store the note's text are not looked up; any other (also
+        // one merged from a newer version elsewhere) may have.
+        static const QStringList kNeverStoring{QStringLiteral("open"),    QStringLiteral("check"),
+                                               QStringLiteral("uncheck"), QStringLiteral("trash"),
+                                               QStringLiteral("restore"), QStringLiteral("destroy"),
+                                               QStringLiteral("move"),    QStringLiteral("lock"),
+                                               QStringLiteral("unlock")};
+        HistoryPage page;
+        page.events = s.history.page(before);
+        for (const HistoryEvent &e : page.events) {
+            if (!e.noteId || e.isFolderEvent() || kNeverStoring.contains(e.action))
+                continue;
+            try {
+                if (s.history.hasSnapshot(*e.noteId, e.ts))
+                    page.versions.insert({*e.noteId, e.ts});
+            } catch (...) {
+                // The row still shows; only its version button is missing.
+            }
+        }
+        return page;
+    });
+    co_return co_await std::move(reading);
+}
+QCoro::Task<std::set<int64_t>> AppState::historyDays()
+{
+    auto reading = worker().run([](LibraryServices &s) { return s.history.daysWithEvents(); });
+    co_return co_await std::move(reading);
+}
 QCoro::Task<std::vector<NoteVersion>> AppState::noteVersions(QString noteId, std::optional<int64_t> before)
 {
     auto listing = worker().run([noteId, before](LibraryServices &s) { return s.history.versions(noteId, before); });
@@ -157,7 +186,6 @@ QCoro::Task<std::optional<QString>> AppState::noteVersionText(QString noteId, in
     auto reading = worker().run([noteId, ts](LibraryServices &s) { return s.history.snapshot(noteId, ts); });
     co_return co_await std::move(reading);
 }
-bool AppState::hasNoteVersion(const QString &noteId, int64_t ts) const { return history().hasSnapshot(noteId, ts); }
 
 void AppState::noteOpened(const Note &note)
 {

@@ -23,6 +23,7 @@
 #include "util/share_note.h"
 #include "widgets/dialog_await.h"
 #include "widgets/snackbar.h"
+#include "widgets/snackbar_on_failure.h"
 
 namespace quillon {
 
@@ -112,15 +113,9 @@ QCoro::Task<void> shareNoteAsMarkdown(QWidget *context, Note note, QString text,
     const std::optional<QString> dest = co_await std::move(asking);
     if (!dest || !self)
         co_return;
-    try {
-        auto copying = QtConcurrent::run([from = shared.path, to = *dest] { files::writeAtomic(to, files::readAll(from)); });
-        co_await std::move(copying);
-    } catch (...) {
-        if (self)
-            Snackbar::showMessage(self, currentExceptionText());
-        co_return;
-    }
-    if (self)
+    auto copying = snackbarOnFailure(
+        self, QtConcurrent::run([from = shared.path, to = *dest] { files::writeAtomic(to, files::readAll(from)); }));
+    if (co_await std::move(copying))
         announce(self, *dest);
 }
 
@@ -147,15 +142,8 @@ QCoro::Task<void> shareNoteAsPdf(QWidget *context, Note note, QString text, std:
     const std::optional<QString> dest = co_await std::move(asking);
     if (!dest || !self)
         co_return;
-    try {
-        auto writing = QtConcurrent::run([pdf, to = *dest] { files::writeAtomic(to, pdf); });
-        co_await std::move(writing);
-    } catch (...) {
-        if (self)
-            Snackbar::showMessage(self, currentExceptionText());
-        co_return;
-    }
-    if (self)
+    auto writing = snackbarOnFailure(self, QtConcurrent::run([pdf, to = *dest] { files::writeAtomic(to, pdf); }));
+    if (co_await std::move(writing))
         announce(self, *dest);
 }
 
