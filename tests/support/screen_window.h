@@ -50,4 +50,23 @@ public:
     NavigationStack *stack = nullptr;
 };
 
+// The first shown widget of type T (with that object name, when given) among the top-level
+// windows and their children, waited for up to timeoutMs; null when none showed up.
+template <typename T> T *waitForShown(const char *name = nullptr, int timeoutMs = 2000)
+{
+    T *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            found = name ? w->findChild<T *>(QString::fromLatin1(name)) : w->findChild<T *>();
+            if (!found)
+                found = qobject_cast<T *>(w);
+            if (found && found->isVisible())
+                return true;
+        }
+        found = nullptr;
+        return false;
+    }, timeoutMs);
+    return found;
+}
+
 } // namespace quillon::test

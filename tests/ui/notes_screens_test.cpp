@@ -83,24 +83,6 @@ QStringList folderNames(const std::vector<Folder> &folders)
     return out;
 }
 
-template <typename T> T *waitForChild(QWidget *root, const char *name = nullptr)
-{
-    T *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            found = name ? w->findChild<T *>(QString::fromLatin1(name)) : w->findChild<T *>();
-            if (!found)
-                found = qobject_cast<T *>(w);
-            if (found && found->isVisible())
-                return true;
-        }
-        found = nullptr;
-        return false;
-    }, 2000);
-    (void)root;
-    return found;
-}
-
 class NotesScreensTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
     void SetUp() override { open(); }
@@ -243,7 +225,7 @@ TEST_F(NotesScreensTest, RenamesMovesAndDeletesTheCurrentFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }));
 
     auto answerName = [&](const QString &text) {
-        auto *field = waitForChild<QLineEdit>(&window, "folderNameField");
+        auto *field = test::waitForShown<QLineEdit>("folderNameField");
         ASSERT_NE(field, nullptr);
         field->setText(text);
         QTest::keyClick(field, Qt::Key_Return);
@@ -268,13 +250,13 @@ TEST_F(NotesScreensTest, RenamesMovesAndDeletesTheCurrentFolder)
 
     // The move dialog offers neither the folder nor anything below it; indentation follows depth.
     list->menuAction(QStringLiteral("move"))->trigger();
-    auto *dialog = waitForChild<MoveDialog>(&window);
+    auto *dialog = test::waitForShown<MoveDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->offeredIds(), (QStringList{target.id, deep.id, deeper.id}));
     EXPECT_FALSE(dialog->offeredIds().contains(inner.id));
     EXPECT_EQ(MoveDialog::indentFor(*state.folders().byId(deeper.id)), 32);
     dialog->choose(target.id);
-    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    auto *confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 2; }));
@@ -289,7 +271,7 @@ TEST_F(NotesScreensTest, RenamesMovesAndDeletesTheCurrentFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 4; }));
 
     list->menuAction(QStringLiteral("delete"))->trigger();
-    confirm = waitForChild<ConfirmDialog>(&window);
+    confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 5; }));
@@ -575,7 +557,7 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     const Note three = lib().createNote(std::nullopt, QStringLiteral("three"));
     auto *editor = showEditor(one.id);
     editor->deleteNote();
-    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    auto *confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.notes().byId(one.id)->isTrashed(); }));
@@ -614,7 +596,7 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
 
     // Cancelling delete-forever changes nothing.
     QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
-    confirm = waitForChild<ConfirmDialog>(&window);
+    confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
     QTest::qWait(20);
@@ -641,7 +623,7 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     ASSERT_EQ(list->model()->index(threeRow, 0).data(TrashListModel::KeyRole).toString(), three.id);
     clickRow(threeRow);
     QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
-    confirm = waitForChild<ConfirmDialog>(&window);
+    confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().size() == 1; }));
@@ -650,7 +632,7 @@ TEST_F(NotesScreensTest, TrashAndRestoreFromTheTrashScreen)
     EXPECT_TRUE(state.notes().byId(four.id)->isTrashed());
 
     QTest::mouseClick(trash->emptyButton(), Qt::LeftButton);
-    confirm = waitForChild<ConfirmDialog>(&window);
+    confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashed().empty(); }));
@@ -736,7 +718,7 @@ TEST_F(NotesScreensTest, TheTrashScreenShowsAndRestoresADeletedFolder)
     ASSERT_FALSE(scansDir.isEmpty());
     trash->setTicked(scansDir, true);
     QTest::mouseClick(trash->deleteButton(), Qt::LeftButton);
-    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    auto *confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trash->trashedFolders().empty(); }));
@@ -883,10 +865,10 @@ TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return noteLines(*list) == QStringList{QStringLiteral("fresh idea")}; }));
 
     editor->moveToFolder();
-    auto *dialog = waitForChild<MoveDialog>(&window);
+    auto *dialog = test::waitForShown<MoveDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->choose(dest.id);
-    auto *confirm = waitForChild<ConfirmDialog>(&window);
+    auto *confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->note() && editor->note()->folderId == dest.id; }));
@@ -895,7 +877,7 @@ TEST_F(NotesScreensTest, NewNoteInTheSplitViewOpensItAndMovingItKeepsItOpen)
 
     // Trashing it empties the pane.
     editor->deleteNote();
-    confirm = waitForChild<ConfirmDialog>(&window);
+    confirm = test::waitForShown<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !split->selectedNoteId(); }));
@@ -955,7 +937,7 @@ TEST_F(NotesScreensTest, AnOpenEditorNeverWritesStaleTextOverWhatSyncBroughtIn)
     Q_EMIT state.notesChangedBySync({quiet.filePath});
     EXPECT_EQ(editor->sourceText(), QStringLiteral("typed here")) << "unsaved text is never replaced silently";
     EXPECT_TRUE(editor->save());
-    auto *picker = waitForChild<ConflictDialog>(&window);
+    auto *picker = test::waitForShown<ConflictDialog>();
     ASSERT_TRUE(picker) << "the conflict picker asks";
     EXPECT_EQ(files::readAll(quiet.filePath), QByteArray("second download")) << "nothing written before the answer";
     picker->localButton()->click();
@@ -965,7 +947,7 @@ TEST_F(NotesScreensTest, AnOpenEditorNeverWritesStaleTextOverWhatSyncBroughtIn)
     editor->sourceField()->setPlainText(QStringLiteral("typed again"));
     files::writeAtomic(quiet.filePath, "third download");
     EXPECT_TRUE(editor->save());
-    picker = waitForChild<ConflictDialog>(&window);
+    picker = test::waitForShown<ConflictDialog>();
     ASSERT_TRUE(picker);
     picker->remoteButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->sourceText() == QStringLiteral("third download"); }, 2000));

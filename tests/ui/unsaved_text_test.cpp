@@ -22,6 +22,7 @@
 #include "l10n/app_localizations.h"
 #include "screens/note_editor_screen.h"
 #include "state/app_state.h"
+#include "support/screen_window.h"
 #include "support/temp_home.h"
 #include "theme/material_theme.h"
 #include "util/detached.h"
@@ -50,40 +51,9 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-template <typename T> T *waitForVisible(const char *name = nullptr)
-{
-    T *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            found = name ? w->findChild<T *>(QString::fromLatin1(name)) : w->findChild<T *>();
-            if (!found)
-                found = qobject_cast<T *>(w);
-            if (found && found->isVisible())
-                return true;
-        }
-        found = nullptr;
-        return false;
-    }, 3000);
-    return found;
-}
-
-class UnsavedTextTest : public ::testing::Test {
+class UnsavedTextTest : public ::testing::Test, protected test::ScreenWindow {
 protected:
-    void SetUp() override
-    {
-        test::run(state.bootstrap());
-        ASSERT_FALSE(state.bootError()) << state.bootError()->toStdString();
-        window.resize(1000, 760);
-        stack = new NavigationStack(new QWidget, &window);
-        stack->resize(window.size());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override
-    {
-        delete stack;
-        QApplication::processEvents();
-    }
+    void SetUp() override { open(); }
 
     LibraryStorage &lib() { return state.library(); }
 
@@ -107,12 +77,6 @@ protected:
 
     void waitPastTheDelay() { QTest::qWait(NoteEditorScreen::kRecoveryDelayMs + 300); }
 
-    QTemporaryDir dir;
-    AppDb db{dir.path() + QStringLiteral("/lib")};
-    AppState state{db};
-    MaterialTheme theme{AppState::kDefaultThemeSeed};
-    QWidget window;
-    NavigationStack *stack = nullptr;
 };
 
 } // namespace
@@ -201,7 +165,7 @@ TEST_F(UnsavedTextTest, TrashingTheNoteDropsItsCopy)
     waitPastTheDelay();
     ASSERT_EQ(copies().size(), 1u);
     auto deleting = editor->deleteNote();
-    auto *confirm = waitForVisible<ConfirmDialog>();
+    auto *confirm = test::waitForShown<ConfirmDialog>(nullptr, 3000);
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.notes().byId(note.id)->deletedAt.has_value(); }, 3000));
@@ -294,7 +258,7 @@ protected:
             flag = true;
         };
         startDetached(offering(state, &window, done), log::task, "offer");
-        auto *dialog = waitForVisible<UnsavedTextDialog>();
+        auto *dialog = test::waitForShown<UnsavedTextDialog>(nullptr, 3000);
         ASSERT_NE(dialog, nullptr);
         answer(dialog);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
