@@ -1,6 +1,9 @@
 // The theme applied to the application: the appearance override, the 200 ms fade on a seed
 // change, and QuillonApp regenerating the theme only when the seed changes.
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QImage>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +63,34 @@ TEST(MaterialTheme, SeedChangeFadesToTheNewScheme)
     EXPECT_EQ(MaterialTheme::scheme(), after);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), after.primary);
     EXPECT_TRUE(qApp->styleSheet().contains(after.primary.name()));
+}
+
+// The calendar's month and year are tool buttons on a bar Qt paints in the highlight colour:
+// their text must take the colour meant for that background, in both appearances.
+TEST(MaterialTheme, TheCalendarsMonthAndYearAreReadableOnItsBar)
+{
+    for (const auto brightness : {ColorScheme::Brightness::light, ColorScheme::Brightness::dark}) {
+        SCOPED_TRACE(brightness == ColorScheme::Brightness::light ? "light" : "dark");
+        MaterialTheme theme(0xFF4C7DF0);
+        theme.setBrightness(brightness);
+        theme.finishAnimation();
+        QCalendarWidget calendar;
+        calendar.setSelectedDate(QDate(2026, 12, 15));
+        calendar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+        auto *month = calendar.findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        const QImage image = month->grab().toImage();
+        const QColor text = MaterialTheme::scheme().onPrimary;
+        int textPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 60)
+                    ++textPixels;
+            }
+        EXPECT_GT(textPixels, 10) << "the month's letters are not drawn in the on-primary colour";
+    }
 }
 
 TEST(QuillonApp, ThemeFollowsOnlyTheSeed)

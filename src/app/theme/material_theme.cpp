@@ -243,6 +243,8 @@ QPushButton[variant="text"]:disabled { background: transparent; }
 QToolButton { border: none; border-radius: 20px; padding: 8px; background: transparent; color: %onSurfaceVariant; }
 QToolButton:hover { background: %onSurfaceState8; }
 QToolButton:pressed { background: %onSurfaceState12; }
+/* The calendar's month and year sit on its navigation bar, which Qt paints in the highlight (primary). */
+QCalendarWidget QToolButton { color: %onPrimary; }
 
 QCheckBox { spacing: 12px; color: %onSurface; font-size: 14px; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %onSurfaceVariant; border-radius: 2px;
