@@ -16,6 +16,7 @@
 #include "util/errors.h"
 #include "widgets/dialog_await.h"
 #include "widgets/snackbar.h"
+#include "widgets/snackbar_on_failure.h"
 
 namespace quillon {
 
@@ -130,18 +131,11 @@ QWidget *UnsavedTextDialog::initialFocus() const { return restore_; }
 QCoro::Task<void> offerUnsavedTexts(AppState &state, QWidget *context)
 {
     QPointer<QWidget> guard(context);
-    std::vector<RecoveredText> found;
-    try {
-        auto reading = state.unsavedTexts();
-        found = co_await std::move(reading);
-    } catch (...) {
-        const QString error = currentExceptionText();
-        if (guard)
-            Snackbar::showMessage(guard, error);
+    auto reading = snackbarOnFailure(context, state.unsavedTexts());
+    const std::optional<std::vector<RecoveredText>> left = co_await std::move(reading);
+    if (!left || left->empty() || !guard)
         co_return;
-    }
-    if (found.empty() || !guard)
-        co_return;
+    const std::vector<RecoveredText> &found = *left;
     QPointer<UnsavedTextDialog> dialog = new UnsavedTextDialog(found, guard);
     auto answering = awaitDialog(dialog);
     const int answer = co_await std::move(answering);
