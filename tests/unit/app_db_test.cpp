@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,31 @@ TEST_F(LibraryDbTest, ManyFirstUsersOfANewLibraryAtOnceAllSucceed)
         t.join();
     for (const QString &e : errors)
         EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+}
+
+TEST_F(LibraryDbTest, FirstOpenWaitsWhileAnotherConnectionHoldsTheNewFilesWriteLock)
+{
+    // The moment the race above hits now and then, made certain: another connection is in
+    // the middle of a write on the brand-new file when this one turns it to WAL. SQLite
+    // answers that step with "database is locked" at once; the open must wait it out.
+    const QString root = dir.path() + QStringLiteral("/held");
+    QDir().mkpath(root);
+    Database other(root + QStringLiteral("/quillon.db"));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec(QStringLiteral("ROLLBACK"));
+    });
+    AppDb mine{root};
+    QString error;
+    try {
+        Database &c = mine.open();
+        EXPECT_EQ(c.userVersion(), 2);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    release.join();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 TEST_F(LibraryDbTest, Version1DatabaseIsUpgradedKeepingRows)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -152,8 +154,22 @@ std::unique_ptr<Database> AppDb::openDatabaseFile(const QString &path)
 void AppDb::useWal(Database &db)
 {
     // WAL lets the command-line companion read and write while the application is open.
-    Statement mode(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-    mode.exec();
+    // Switching a new file to WAL needs an exclusive lock, and SQLite answers "database is
+    // locked" at once instead of calling the busy handler when another connection is taking
+    // the same step (waiting could deadlock the two). Such a clash lasts milliseconds, so the
+    // switch is tried again for as long as any other statement would wait.
+    QDeadlineTimer deadline(Database::kBusyTimeoutMs);
+    for (;;) {
+        try {
+            Statement mode(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            mode.exec();
+            break;
+        } catch (const SqliteError &e) {
+            if ((e.code() & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(5);
+    }
     // With WAL, NORMAL syncs at checkpoints instead of at every commit: a power cut can lose
     // the last commits but never corrupts the file. Note files themselves are flushed by
     // files::writeAtomic, and the rescan rebuilds rows from them; a save costs one disk sync

@@ -18,8 +18,7 @@ Database::Database(const QString &path) : path_(path)
         throw SqliteError(QStringLiteral("cannot open database %1: %2").arg(path, msg), rc);
     }
     sqlite3_extended_result_codes(db_, 1);
-    // Another process (quillonctl, a second window) may hold the write lock briefly.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Database::~Database()

@@ -83,6 +83,10 @@ private:
 
 class Database {
 public:
+    // How long a statement waits for another connection's lock before failing: another
+    // process (quillonctl, a second window) may hold the write lock briefly.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file read-write. Throws SqliteError on failure.
     explicit Database(const QString &path);
     ~Database();
