@@ -325,7 +325,11 @@ QString localTime(int64_t ms)
 // Everything a command works with, over one library: the shared wiring of the data layer,
 // plus the lookups by id prefix and folder path that command lines use.
 struct Library : LibraryServices {
-    explicit Library(const QString &root) : LibraryServices(root) { db.open(); }
+    explicit Library(const QString &root, std::optional<int> pageCacheLimit = std::nullopt) : LibraryServices(root)
+    {
+        db.setPageCacheLimit(pageCacheLimit);
+        db.open();
+    }
 
     // A full id, or an unambiguous prefix of at least 4 characters.
     Note note(const QString &id)
@@ -432,7 +436,12 @@ private:
             const QString root = QFileInfo(o_.library.value_or(AppDb::defaultLibraryRoot())).absoluteFilePath();
             if (!QFileInfo(root).isDir() && !creating.contains(o_.command))
                 throw Error(QStringLiteral("no library at %1").arg(root));
-            lib_ = std::make_unique<Library>(root);
+            // A search reads each page of the databases about once and then the process ends:
+            // a small page cache is reused page after page instead of growing into fresh
+            // memory. 32 pages still hold the inner pages of every tree it walks.
+            static const QStringList readingOnce{QStringLiteral("search")};
+            lib_ = std::make_unique<Library>(root, readingOnce.contains(o_.command) ? std::optional<int>(32)
+                                                                                   : std::nullopt);
         }
         return *lib_;
     }

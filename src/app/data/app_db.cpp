@@ -177,6 +177,13 @@ void AppDb::useWal(Database &db)
     db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
+void AppDb::applyPageCacheLimit(Database &db) const
+{
+    // PRAGMA takes no parameters; the value is an int formatted here.
+    if (pageCacheLimit_)
+        db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(*pageCacheLimit_));
+}
+
 void AppDb::createSchema(Database &db)
 {
     Transaction tx(db);
@@ -210,6 +217,7 @@ Database &AppDb::open()
     auto db = openDatabaseFile(cannotWrite && noSideFiles
                                    ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1")
                                    : path);
+    applyPageCacheLimit(*db);
     // SQLite opens a write-protected file read-only. Such a library (a read-only medium, one
     // the user may only read) can still be listed and read: nothing is written to it here,
     // and later writes fail with SQLite's "attempt to write a readonly database".

@@ -43,6 +43,15 @@ public:
     static std::unique_ptr<Database> openDatabaseFile(const QString &path);
     static void useWal(Database &db);
 
+    // The page cache of every connection opened for this library from now on (this one's and
+    // its side databases'), in pages; none keeps SQLite's default of about 2 MB. A short-lived
+    // process that reads each page about once (a search from the command line) sets a small
+    // one: its pages are then reused in turn, where a cache that grows takes fresh memory,
+    // and a page fault, for every page it reads. Only the speed changes, never an answer.
+    void setPageCacheLimit(std::optional<int> pages) { pageCacheLimit_ = pages; }
+    // Applies the limit, if one was set, to db's main database.
+    void applyPageCacheLimit(Database &db) const;
+
     // The schema, exposed for tests of the upgrade path.
     static void createSchema(Database &db);
     static void upgradeSchema(Database &db, int fromVersion);
@@ -52,6 +61,7 @@ private:
     std::unique_ptr<Database> connection_;
     std::optional<QString> databasePath_;
     std::optional<QString> libraryRoot_;
+    std::optional<int> pageCacheLimit_;
 };
 
 } // namespace quillon

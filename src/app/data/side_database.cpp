@@ -30,6 +30,7 @@ Database &SideDatabase::connection()
         return *connection_;
     const QString file = path();
     auto db = AppDb::openDatabaseFile(file);
+    appDb_.applyPageCacheLimit(*db);
     const int version = db->userVersion();
     if (version > schemaVersion_)
         throw Error(QStringLiteral("%1 has schema version %2, newer than this version of Quillon understands (%3)")
