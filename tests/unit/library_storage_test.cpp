@@ -831,6 +831,42 @@ TEST_F(LibraryTest, RescanFollowsTheDirectory)
     EXPECT_EQ(notes.byId(kept.id)->folderId, projects->id);
 }
 
+// The tree is listed by several threads at once: however they split it, every folder row
+// gets its parent and every note its folder, and a second rescan finds nothing to do.
+TEST_F(LibraryTest, RescanOfAWideAndDeepTreeLinksEveryFolderAndNote)
+{
+    QStringList dirs;
+    for (int top = 0; top < 8; ++top) {
+        QString chain = QStringLiteral("Top %1").arg(top);
+        for (int depth = 0; depth < 4; ++depth) {
+            dirs << chain;
+            for (int i = 0; i < 3; ++i)
+                write(abs(chain + QStringLiteral("/note %1.md").arg(i)), QStringLiteral("%1 #%2").arg(chain).arg(i).toUtf8());
+            chain += QStringLiteral("/level %1").arg(depth);
+        }
+    }
+    const RescanReport first = lib.rescan();
+    EXPECT_EQ(first.foldersAdded, dirs.size());
+    EXPECT_EQ(first.notesAdded, dirs.size() * 3);
+    EXPECT_TRUE(first.skipped.empty());
+    for (const QString &path : dirs) {
+        const auto folder = folders.byPath(path);
+        ASSERT_TRUE(folder) << path.toStdString();
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const auto parent = slash < 0 ? std::nullopt : folders.byPath(path.left(slash));
+        EXPECT_EQ(folder->parentId, parent ? std::optional<QString>(parent->id) : std::nullopt) << path.toStdString();
+        for (int i = 0; i < 3; ++i) {
+            const auto note = notes.byFilePath(abs(path + QStringLiteral("/note %1.md").arg(i)));
+            ASSERT_TRUE(note) << path.toStdString();
+            EXPECT_EQ(note->folderId, folder->id) << path.toStdString();
+        }
+    }
+    const RescanReport second = lib.rescan();
+    EXPECT_EQ(second.notesAdded + second.notesUpdated + second.notesMoved + second.foldersAdded +
+                  second.foldersRemoved + second.trashRestored,
+              0);
+}
+
 // Names are compared as the file system spells them, byte for byte, against what the
 // database holds; each case is one entry of the same library, rescanned twice.
 TEST_F(LibraryTest, RescanReadsEveryNameAsItIsSpelt)

@@ -11,6 +11,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1149,8 +1153,8 @@ struct LastSeen {
     std::vector<FolderRow> folders;
     ByteIndex folderByPath; // library-relative path → index into folders
     ByteIndex folderById;
-    std::vector<NoteRow> notes;
-    std::string ids; // the notes' ids back to back
+    std::vector<NoteRow, LargeTableAllocator<NoteRow>> notes;
+    std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> ids; // the notes' ids back to back
     ByteIndex noteById;
     // Keyed by the path relative to the library directory, as the walk names files (no
     // absolute path is built for a file that has not changed); a path outside the library
@@ -1342,7 +1346,45 @@ RescanReport LibraryStorage::rescan()
     const QByteArray rootSlashBytes = rootSlash.toUtf8();
     // Everything the walk compares against is read once up front: the walk then costs one
     // stat per Markdown file and reads only files that changed since they were last seen.
-    LastSeen seen = loadLastSeen(db, LastSeen::view(rootSlashBytes));
+    // The two sides are read at the same time: the database's on a read-only connection of
+    // its own on another thread, the tree by two threads listing directories; nothing below
+    // runs until both are done.
+    const std::string_view rootKey = LastSeen::view(rootSlashBytes);
+    std::optional<LastSeen> loaded;
+    std::exception_ptr loadFailure;
+    std::jthread loader;
+    // Only committed rows are seen by another connection: while a transaction of the
+    // caller's is open, and for a database without a file, this connection loads.
+    const char *file = sqlite3_db_filename(db.handle(), "main");
+    if (file && *file && sqlite3_get_autocommit(db.handle()) != 0) {
+        loader = std::jthread([&loaded, &loadFailure, path = db.path(), rootKey] {
+            try {
+                Database own(path, Database::Access::ReadOnly);
+                loaded.emplace(loadLastSeen(own, rootKey));
+            } catch (...) {
+                loadFailure = std::current_exception();
+            }
+        });
+    } else {
+        loaded.emplace(loadLastSeen(db, rootKey));
+    }
+    std::optional<files::ListedWalk> listed;
+    std::exception_ptr listFailure;
+    try {
+        listed.emplace(files::ListedWalk::list(root, QByteArrayLiteral(".md"), 2));
+    } catch (...) {
+        listFailure = std::current_exception();
+    }
+    if (loader.joinable())
+        loader.join();
+    if (loadFailure) {
+        // A second connection may be refused where this one works (a read-only directory
+        // without the shared-memory file): the same rows are read here then.
+        loaded.emplace(loadLastSeen(db, rootKey));
+    }
+    if (listFailure)
+        std::rethrow_exception(listFailure);
+    LastSeen &seen = *loaded;
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a
     // writer on another connection (a save) never waits long for the lock. An unchanged
@@ -1502,11 +1544,8 @@ RescanReport LibraryStorage::rescan()
         refresh(index, e.rel);
     };
 
-    files::WalkOptions options;
-    options.statSuffix = QByteArrayLiteral(".md");
-    options.onProblem = [&](const files::WalkProblem &p) { skip(rootSlash + p.rel, p.reason); };
     try {
-        files::walkVisibleRaw(root, visit, options);
+        listed->replay(visit, [&](const files::WalkProblem &p) { skip(rootSlash + p.rel, p.reason); });
 
         rebuildTrashRows(trashDir(), report, seen, insertNote, readFile, decode);
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/large_table_allocator.h"
+
 namespace quillon {
 
 class ByteIndex {
@@ -76,11 +78,11 @@ private:
     };
 
     static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
-    std::string_view keyOf(const Slot &s) const { return std::string_view(arena_).substr(s.offset, s.length); }
+    std::string_view keyOf(const Slot &s) const { return std::string_view(arena_.data() + s.offset, s.length); }
 
     void rehash(size_t capacity)
     {
-        std::vector<Slot> old(capacity);
+        std::vector<Slot, LargeTableAllocator<Slot>> old(capacity);
         old.swap(slots_);
         const size_t mask = capacity - 1;
         for (const Slot &s : old) {
@@ -93,8 +95,8 @@ private:
         }
     }
 
-    std::string arena_;
-    std::vector<Slot> slots_;
+    std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> arena_;
+    std::vector<Slot, LargeTableAllocator<Slot>> slots_;
     size_t count_ = 0;
 };
 

@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,9 +69,101 @@ struct FdCloser {
     }
 };
 
+int openRoot(const QByteArray &root)
+{
+    const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(root), systemReason(errno)));
+    return fd;
+}
+
 // Directories are opened relative to the root's descriptor, entries are looked at relative
 // to their directory's: no path is resolved from "/" per entry, and the relative path of an
 // entry is its directory's prefix plus its name in one reused buffer.
+//
+// Lists the directory relDir below the root: each visible entry goes to onEntry as it is read,
+// each problem to onProblem(rel, reason), in the listing's order; the relative paths of the
+// subdirectories handed to onEntry are appended to subdirs. The listing is closed before
+// this returns, so a walk holds at most one directory handle open per thread (besides the
+// root's).
+template <typename OnEntry, typename OnProblem>
+void listDirectory(int rootFd, const QByteArray &root, const std::string &relDir, const QByteArray &statSuffix,
+                   OnEntry &&onEntry, OnProblem &&onProblem, std::vector<std::string> &subdirs)
+{
+    const auto pathOf = [&root](std::string_view rel) {
+        return rel.empty() ? root : root + '/' + QByteArray(rel.data(), qsizetype(rel.size()));
+    };
+    // The root's own descriptor is duplicated: closedir() closes what it was given.
+    const int fd = relDir.empty()
+                       ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)
+                       : ::openat(rootFd, relDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DirCloser dir{fd >= 0 ? fdopendir(fd) : nullptr};
+    if (!dir.d) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        onProblem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(pathOf(relDir)), systemReason(err)));
+        return;
+    }
+    std::string rel = relDir;
+    if (!rel.empty())
+        rel += '/';
+    const size_t prefix = rel.size();
+    for (;;) {
+        errno = 0;
+        const dirent *e = readdir(dir.d);
+        if (!e) {
+            if (errno != 0)
+                onProblem(relDir, QStringLiteral("cannot list %1: %2")
+                                      .arg(QFile::decodeName(pathOf(relDir)), systemReason(errno)));
+            break;
+        }
+        if (e->d_name[0] == '.') // ".", ".." and every hidden entry
+            continue;
+        const std::string_view name(e->d_name);
+        rel.resize(prefix);
+        rel.append(name);
+        if (!isValidUtf8Name(name)) {
+            onProblem(rel, QStringLiteral("the name of %1 is not valid UTF-8").arg(QFile::decodeName(pathOf(rel))));
+            continue;
+        }
+        RawWalkEntry entry;
+        entry.rel = rel;
+        entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
+        struct stat st;
+        bool statted = false;
+        switch (e->d_type) {
+        case DT_DIR:
+            entry.kind = EntryKind::Directory;
+            break;
+        case DT_REG:
+            entry.kind = EntryKind::File;
+            break;
+        case DT_UNKNOWN: // file systems that do not fill in the type
+            if (fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.kind = kindOfMode(st.st_mode);
+                statted = true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (entry.kind == EntryKind::File && endsWithNoCase(name, statSuffix)) {
+            if (!statted && fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) // gone since the listing: nothing to report
+                    onProblem(rel, QStringLiteral("cannot read %1: %2")
+                                       .arg(QFile::decodeName(pathOf(rel)), systemReason(errno)));
+                continue;
+            }
+            entry.hasStamp = true;
+            entry.stamp = stampOf(st);
+        }
+        onEntry(entry);
+        if (entry.kind == EntryKind::Directory)
+            subdirs.push_back(rel);
+    }
+}
+
 class Walker {
 public:
     Walker(const QString &root, const std::function<void(const RawWalkEntry &)> &visit, const WalkOptions &options)
@@ -76,96 +173,18 @@ public:
 
     void run()
     {
-        rootFd_.fd = ::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd_.fd < 0)
-            throw Error(QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(root_), systemReason(errno)));
+        rootFd_.fd = openRoot(root_);
         walk(std::string());
     }
 
 private:
     void walk(const std::string &relDir)
     {
-        // The root's own descriptor is duplicated: closedir() closes what it was given.
-        const int fd = relDir.empty() ? ::fcntl(rootFd_.fd, F_DUPFD_CLOEXEC, 0)
-                                      : ::openat(rootFd_.fd, relDir.c_str(),
-                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        DirCloser dir{fd >= 0 ? fdopendir(fd) : nullptr};
-        if (!dir.d) {
-            const int err = errno;
-            if (fd >= 0)
-                ::close(fd);
-            problem(relDir, QStringLiteral("cannot list %1: %2").arg(QFile::decodeName(pathOf(relDir)), systemReason(err)));
-            return;
-        }
-        std::string rel = relDir;
-        if (!rel.empty())
-            rel += '/';
-        const size_t prefix = rel.size();
         std::vector<std::string> subdirs;
-        for (;;) {
-            errno = 0;
-            const dirent *e = readdir(dir.d);
-            if (!e) {
-                if (errno != 0)
-                    problem(relDir, QStringLiteral("cannot list %1: %2")
-                                        .arg(QFile::decodeName(pathOf(relDir)), systemReason(errno)));
-                break;
-            }
-            if (e->d_name[0] == '.') // ".", ".." and every hidden entry
-                continue;
-            const std::string_view name(e->d_name);
-            rel.resize(prefix);
-            rel.append(name);
-            if (!isValidUtf8Name(name)) {
-                problem(rel, QStringLiteral("the name of %1 is not valid UTF-8").arg(QFile::decodeName(pathOf(rel))));
-                continue;
-            }
-            RawWalkEntry entry;
-            entry.rel = rel;
-            entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
-            struct stat st;
-            bool statted = false;
-            switch (e->d_type) {
-            case DT_DIR:
-                entry.kind = EntryKind::Directory;
-                break;
-            case DT_REG:
-                entry.kind = EntryKind::File;
-                break;
-            case DT_UNKNOWN: // file systems that do not fill in the type
-                if (fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    entry.kind = kindOfMode(st.st_mode);
-                    statted = true;
-                }
-                break;
-            default:
-                break;
-            }
-            if (entry.kind == EntryKind::File && endsWithNoCase(name, options_.statSuffix)) {
-                if (!statted && fstatat(dirfd(dir.d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (errno != ENOENT) // gone since the listing: nothing to report
-                        problem(rel, QStringLiteral("cannot read %1: %2")
-                                         .arg(QFile::decodeName(pathOf(rel)), systemReason(errno)));
-                    continue;
-                }
-                entry.hasStamp = true;
-                entry.stamp = stampOf(st);
-            }
-            visit_(entry);
-            if (entry.kind == EntryKind::Directory)
-                subdirs.push_back(rel);
-        }
-        // Children are entered after their parent's listing is closed, so deep trees never
-        // hold more than one directory handle open (besides the root's).
-        closedir(dir.d);
-        dir.d = nullptr;
+        listDirectory(rootFd_.fd, root_, relDir, options_.statSuffix, visit_,
+                      [this](std::string_view rel, const QString &reason) { problem(rel, reason); }, subdirs);
         for (const std::string &sub : subdirs)
             walk(sub);
-    }
-
-    QByteArray pathOf(std::string_view rel) const
-    {
-        return rel.empty() ? root_ : root_ + '/' + QByteArray(rel.data(), qsizetype(rel.size()));
     }
 
     void problem(std::string_view rel, const QString &reason)
@@ -238,6 +257,164 @@ void walkVisibleRaw(const QString &root, const std::function<void(const RawWalkE
                     const WalkOptions &options)
 {
     Walker(root, visit, options).run();
+}
+
+// One listed directory: its entries' names back to back, each entry or problem in listing
+// order, and its subdirectories (indices into ListedWalk::dirs_) in the order they were met.
+struct ListedWalk::Dir {
+    struct Item {
+        uint32_t nameOffset = 0; // in names
+        uint32_t nameLength = 0;
+        int32_t problem = -1; // index into problems, or -1 for an entry
+        EntryKind kind = EntryKind::Other;
+        bool hasStamp = false;
+        FileStamp stamp;
+    };
+    struct Problem {
+        std::string rel;
+        QString reason;
+    };
+
+    explicit Dir(std::string rel) : relDir(std::move(rel)) {}
+
+    std::string relDir;
+    std::string names;
+    std::vector<Item> items;
+    std::vector<Problem> problems;
+    std::vector<size_t> children;
+};
+
+ListedWalk::ListedWalk() = default;
+ListedWalk::ListedWalk(ListedWalk &&) noexcept = default;
+ListedWalk &ListedWalk::operator=(ListedWalk &&) noexcept = default;
+ListedWalk::~ListedWalk() = default;
+
+ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffix, int threads)
+{
+    const QByteArray root = QFile::encodeName(rootPath);
+    FdCloser rootFd{openRoot(root)};
+
+    ListedWalk walk;
+    walk.dirs_.push_back(std::make_unique<Dir>(std::string()));
+
+    // Directories waiting to be listed, shared by the threads. dirs_ grows only under the
+    // lock; a Dir is written by the one thread that took it and read again only after every
+    // thread has been joined.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<size_t> waiting{0};
+    int busy = 0; // threads listing a directory right now
+    std::exception_ptr failure;
+
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !waiting.empty() || busy == 0 || failure; });
+            if (failure || (waiting.empty() && busy == 0)) {
+                wake.notify_all();
+                return;
+            }
+            const size_t index = waiting.back();
+            waiting.pop_back();
+            Dir &dir = *walk.dirs_[index];
+            ++busy;
+            lock.unlock();
+            std::vector<std::string> subdirs;
+            try {
+                listDirectory(
+                    rootFd.fd, root, dir.relDir, statSuffix,
+                    [&dir](const RawWalkEntry &e) {
+                        const std::string_view name = e.rel.substr(e.dir.empty() ? 0 : e.dir.size() + 1);
+                        Dir::Item item;
+                        item.nameOffset = uint32_t(dir.names.size());
+                        item.nameLength = uint32_t(name.size());
+                        item.kind = e.kind;
+                        item.hasStamp = e.hasStamp;
+                        item.stamp = e.stamp;
+                        dir.names.append(name);
+                        dir.items.push_back(item);
+                    },
+                    [&dir](std::string_view rel, const QString &reason) {
+                        Dir::Item item;
+                        item.problem = int32_t(dir.problems.size());
+                        dir.problems.push_back(Dir::Problem{std::string(rel), reason});
+                        dir.items.push_back(item);
+                    },
+                    subdirs);
+            } catch (...) { // out of memory: the whole listing fails
+                lock.lock();
+                --busy;
+                if (!failure)
+                    failure = std::current_exception();
+                wake.notify_all();
+                return;
+            }
+            lock.lock();
+            --busy;
+            try {
+                for (std::string &sub : subdirs) {
+                    walk.dirs_.push_back(std::make_unique<Dir>(std::move(sub)));
+                    dir.children.push_back(walk.dirs_.size() - 1);
+                    waiting.push_back(walk.dirs_.size() - 1);
+                }
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            wake.notify_all();
+        }
+    };
+
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: fewer threads list the same tree
+        }
+    }
+    work();
+    for (std::jthread &t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return walk;
+}
+
+void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
+                        const std::function<void(const WalkProblem &)> &onProblem) const
+{
+    std::string rel;
+    // Depth first with an explicit stack: a directory's entries, then each subdirectory's
+    // walk in the order the listing met them.
+    std::vector<size_t> stack{0};
+    while (!stack.empty()) {
+        const Dir &dir = *dirs_[stack.back()];
+        stack.pop_back();
+        rel = dir.relDir;
+        if (!rel.empty())
+            rel += '/';
+        const size_t prefix = rel.size();
+        for (const Dir::Item &item : dir.items) {
+            if (item.problem >= 0) {
+                const Dir::Problem &p = dir.problems[size_t(item.problem)];
+                if (p.rel.empty() || !onProblem)
+                    throw Error(p.reason);
+                onProblem(WalkProblem{pathFromBytes(p.rel), p.reason});
+                continue;
+            }
+            rel.resize(prefix);
+            rel.append(dir.names, item.nameOffset, item.nameLength);
+            RawWalkEntry entry;
+            entry.rel = rel;
+            entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
+            entry.kind = item.kind;
+            entry.hasStamp = item.hasStamp;
+            entry.stamp = item.stamp;
+            visit(entry);
+        }
+        stack.insert(stack.end(), dir.children.rbegin(), dir.children.rend());
+    }
 }
 
 void walkVisible(const QString &root, const std::function<void(const WalkEntry &)> &visit,

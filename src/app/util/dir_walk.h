@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,34 @@ struct RawWalkEntry {
 // entry, and only Markdown-like files (statSuffix) and entries of unknown type are stat'ed.
 void walkVisibleRaw(const QString &root, const std::function<void(const RawWalkEntry &)> &visit,
                     const WalkOptions &options);
+
+// The walk of walkVisibleRaw listed ahead of its visits, so the listing can run beside other
+// work and be split over threads: directories are listed, and their files ending with
+// statSuffix stat'ed, by `threads` threads (the caller's among them) until the whole tree is
+// listed. replay() then hands over the same entries, in the same order, with the same
+// problems at the same places, as walkVisibleRaw would have (a directory before its contents,
+// each directory's entries in the order its listing yielded them).
+class ListedWalk {
+public:
+    // Throws Error when root itself cannot be opened; everything else the listing meets is
+    // kept for replay().
+    static ListedWalk list(const QString &root, const QByteArray &statSuffix, int threads);
+
+    ListedWalk(ListedWalk &&) noexcept;
+    ListedWalk &operator=(ListedWalk &&) noexcept;
+    ~ListedWalk();
+
+    // As walkVisibleRaw with options.onProblem: unset, the first problem throws Error; set,
+    // problems go there in their place. A problem of the root's own listing always throws.
+    // visit may throw to stop.
+    void replay(const std::function<void(const RawWalkEntry &)> &visit,
+                const std::function<void(const WalkProblem &)> &onProblem) const;
+
+private:
+    struct Dir;
+    ListedWalk();
+    std::vector<std::unique_ptr<Dir>> dirs_; // [0] is the root; children follow their parent
+};
 
 // Calls visit for every entry below root whose own name and whose directories' names do not
 // begin with "."; relative paths use "/". Symbolic links and special files are reported as

@@ -87,8 +87,11 @@ public:
     // process (quillonctl, a second window) may hold the write lock briefly.
     static constexpr int kBusyTimeoutMs = 5000;
 
-    // Opens (creating when missing) the file read-write. Throws SqliteError on failure.
-    explicit Database(const QString &path);
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens the file (a path or a file: URI); ReadWrite creates it when missing. Throws
+    // SqliteError on failure.
+    explicit Database(const QString &path, Access access = Access::ReadWrite);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
