@@ -1,9 +1,10 @@
 # Installation layout and the Debian package (CPack, generator DEB).
 #   /usr/bin/quillon, /usr/bin/quillonctl, /usr/bin/quillon-pdf (quillonctl runs it for PDFs)
-#   /usr/lib/quillon/libquillon_core.so, libquillon_net.so, libquillon_ui.so, libvoxbridge.so
-#                    (the speech engine lies beside the application's libraries, where the app
-#                    opens it), libquillonctl_cloud.so (quillonctl's sync and cloud commands,
-#                    opened from beside the core library)
+#   /usr/lib/quillon/libquillon_core.so, libquillon_docs.so, libquillon_net.so,
+#                    libquillon_ui.so, libvoxbridge.so (the speech engine lies beside the
+#                    application's libraries, where the app opens it), libquillonctl_cloud.so
+#                    and libquillonctl_export.so (quillonctl's sync and cloud commands and its
+#                    ZIP export, opened from beside the core library)
 #   /usr/share/applications, /usr/share/metainfo, /usr/share/icons/hicolor/<n>x<n>/apps,
 #   /usr/share/man/man1/quillonctl.1.gz
 # Installing (and so cpack) takes the targets as they are built and never builds "all": the
@@ -12,7 +13,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(QUILLON_APP_ID app.quillon.Quillon)
 
 set_target_properties(quillon quillonctl quillon-pdf PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/quillon")
-set(QUILLON_INSTALLED_LIBS quillon_core quillon_net quillon_ui quillonctl_cloud)
+set(QUILLON_INSTALLED_LIBS quillon_core quillon_docs quillon_net quillon_ui quillonctl_cloud quillonctl_export)
 if(TARGET voxbridge)
   list(APPEND QUILLON_INSTALLED_LIBS voxbridge)
 endif()

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "cli/cloud_commands.h"
+#include "cli/export_commands.h"
 #include "data/library_lock.h"
 #include "data/library_services.h"
 #include "data/note_text.h"
@@ -21,7 +22,6 @@
 #include "util/config.h"
 #include "util/errors.h"
 #include "util/files.h"
-#include "util/share_note.h"
 
 namespace quillon {
 
@@ -764,8 +764,7 @@ private:
             if (format == QLatin1String("md"))
                 files::writeAtomic(out, text.toUtf8());
             else
-                writeMarkdownZip(out, QFileInfo(note.filePath).completeBaseName() + QStringLiteral(".md"),
-                                 text.toUtf8(), shareableAttachments(note, lib().attachments.forNote(note.id)));
+                writeZip({note, text, lib().attachments.forNote(note.id), out});
         }
         out_ << out << '\n';
     }
@@ -793,6 +792,17 @@ private:
         r.readStdin = [this] { return readStdin(); };
         r.out = &out_;
         entry(r);
+    }
+
+    // The ZIP is written by the export module, opened only now (see export_commands.h).
+    void writeZip(const ctl::ZipExport &request)
+    {
+        static QLibrary module(config::libraryDirectory() + QLatin1Char('/') + QLatin1String(ctl::kExportModuleFile));
+        const auto entry = reinterpret_cast<ctl::WriteZipExport>(module.resolve(ctl::kWriteZipExportSymbol));
+        if (!entry)
+            throw Error(QStringLiteral("export --format zip needs %1, which cannot be loaded: %2")
+                            .arg(module.fileName(), module.errorString()));
+        entry(request);
     }
 
     void exportPdf(const Note &note, const QString &out)
