@@ -22,6 +22,7 @@ fail=0
 for f in /usr/bin/quillon /usr/bin/quillonctl /usr/bin/quillon-pdf \
          /usr/lib/quillon/libquillon_core.so /usr/lib/quillon/libquillon_net.so /usr/lib/quillon/libquillon_ui.so \
          /usr/lib/quillon/libvoxbridge.so /usr/lib/quillon/libquillonctl_cloud.so \
+         /usr/lib/quillon/libquillon_docs.so /usr/lib/quillon/libquillonctl_export.so \
          /usr/share/applications/app.quillon.Quillon.desktop \
          /usr/share/metainfo/app.quillon.Quillon.metainfo.xml \
          /usr/share/icons/hicolor/48x48/apps/app.quillon.Quillon.png \
