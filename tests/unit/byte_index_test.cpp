@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "util/byte_index.h"
 
@@ -13,14 +14,16 @@ TEST(ByteIndex, FindsEveryKeyThroughGrowthAndNothingElse)
 {
     ByteIndex index; // no reserve: every doubling is taken on the way
     std::string key;
+    std::vector<uint32_t> offsets;
     for (uint32_t i = 0; i < 5000; ++i) {
         key = "Folder " + std::to_string(i % 37) + "/note " + std::to_string(i) + ".md";
-        index.insert(key, i);
+        offsets.push_back(index.insert(key, i));
     }
     ASSERT_EQ(index.size(), 5000u);
     for (uint32_t i = 0; i < 5000; ++i) {
         key = "Folder " + std::to_string(i % 37) + "/note " + std::to_string(i) + ".md";
         ASSERT_EQ(index.find(key), i) << key;
+        ASSERT_EQ(index.keyAt(offsets[i], uint32_t(key.size())), key) << "a stored key is found again where it was put";
         key.pop_back(); // a prefix of a key is another key
         ASSERT_EQ(index.find(key), ByteIndex::npos) << key;
     }

@@ -1141,7 +1141,7 @@ struct LastSeen {
         bool visited = false; // the walk met its directory
     };
     struct NoteRow {
-        uint32_t idOffset = 0; // in ids
+        uint32_t idOffset = 0; // of the id's bytes in noteById, which holds them anyway
         uint32_t idLength = 0;
         int32_t folder = kNoFolder; // index into folders
         bool trashed = false;
@@ -1154,7 +1154,6 @@ struct LastSeen {
     ByteIndex folderByPath; // library-relative path → index into folders
     ByteIndex folderById;
     std::vector<NoteRow, LargeTableAllocator<NoteRow>> notes;
-    std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> ids; // the notes' ids back to back
     ByteIndex noteById;
     // Keyed by the path relative to the library directory, as the walk names files (no
     // absolute path is built for a file that has not changed); a path outside the library
@@ -1175,13 +1174,11 @@ struct LastSeen {
     {
         const auto index = uint32_t(notes.size());
         NoteRow row;
-        row.idOffset = uint32_t(ids.size());
+        row.idOffset = noteById.insert(id, index);
         row.idLength = uint32_t(id.size());
         row.folder = folder;
         row.trashed = trashed;
-        ids.append(id);
         notes.push_back(row);
-        noteById.insert(id, index);
         noteByPath.insert(key, index);
         return index;
     }
@@ -1199,7 +1196,8 @@ struct LastSeen {
     }
     QString idOf(const NoteRow &n) const
     {
-        return QString::fromUtf8(ids.data() + n.idOffset, qsizetype(n.idLength));
+        const std::string_view id = noteById.keyAt(n.idOffset, n.idLength);
+        return QString::fromUtf8(id.data(), qsizetype(id.size()));
     }
 };
 
@@ -1223,7 +1221,6 @@ LastSeen loadLastSeen(Database &db, std::string_view rootSlash)
         const size_t rows = count.step() ? size_t(count.int64(0)) : 0;
         constexpr size_t kIdBytes = 36, kPathBytes = 64; // a UUID; a typical relative path
         t.notes.reserve(rows);
-        t.ids.reserve(rows * kIdBytes);
         t.noteById.reserve(rows, rows * kIdBytes);
         t.noteByPath.reserve(rows, rows * kPathBytes);
     }

@@ -28,8 +28,9 @@ public:
             rehash(want);
     }
 
-    // key → value; a key already present takes the new value.
-    void insert(std::string_view key, uint32_t value)
+    // key → value; a key already present takes the new value. Answers where the key's bytes
+    // lie in the arena, for keyAt().
+    uint32_t insert(std::string_view key, uint32_t value)
     {
         if ((count_ + 1) * 3 > slots_.size() * 2)
             rehash(slots_.empty() ? 16 : slots_.size() * 2);
@@ -41,11 +42,11 @@ public:
                 s = Slot{uint32_t(arena_.size()), uint32_t(key.size()), value, uint32_t(h)};
                 arena_.append(key);
                 ++count_;
-                return;
+                return s.offset;
             }
             if (s.hash == uint32_t(h) && keyOf(s) == key) {
                 s.value = value;
-                return;
+                return s.offset;
             }
         }
     }
@@ -67,6 +68,8 @@ public:
     }
 
     bool contains(std::string_view key) const { return find(key) != npos; }
+    // A stored key by the offset insert() answered and its length.
+    std::string_view keyAt(uint32_t offset, uint32_t length) const { return {arena_.data() + offset, length}; }
     size_t size() const { return count_; }
 
 private:
