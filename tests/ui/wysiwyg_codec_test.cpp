@@ -229,6 +229,41 @@ TEST(WysiwygCodec, WhatTheModelCannotHoldStaysAsWritten)
     EXPECT_EQ(blocks[0].delta, QStringLiteral("<div>\n  x\n</div>"));
 }
 
+// Blocks that each survive their own round trip can still change the whole note together (a
+// footnote-like definition below a paragraph reads differently once the paragraph is written
+// back): then every block stays as written. The last check runs beside the document's build;
+// its answer must still decide the document.
+TEST(WysiwygCodec, BlocksThatChangeTheWholeNoteTogetherStayAsWritten)
+{
+    const QString notes[] = {
+        QStringLiteral("A[^n]\n\n[^n]: first\n    continued"),
+        QStringLiteral("# Title\n\nA[^n]\n\n- item\n\n[^n]: first\n    continued\n"),
+    };
+    for (const QString &md : notes) {
+        const NoteBlocks note = noteBlocksFromMarkdown(md, QStringLiteral("/n"));
+        ASSERT_TRUE(note.check) << md.toStdString();
+        const QList<Block> asWritten = note.asWritten();
+        ASSERT_NE(note.blocks, asWritten) << "some blocks were taken apart: " << md.toStdString();
+        EXPECT_FALSE(note.check());
+        for (const Block &b : asWritten)
+            EXPECT_TRUE(b.type == QLatin1String("raw") || b.spans == QList<Span>{text(QString(kBlankMarker))})
+                << b.type.toStdString();
+        EXPECT_EQ(blocksFromMarkdown(md, QStringLiteral("/n")), asWritten);
+        const auto doc = stateFromMarkdown(md, QStringLiteral("/n"));
+        EXPECT_EQ(blocksFromDocument(*doc), asWritten);
+        EXPECT_EQ(trimmed(markdownFrom(*doc, QStringLiteral("/n"))), trimmed(md)) << md.toStdString();
+    }
+    // A note the check approves keeps its decoded blocks.
+    const QString fine = QStringLiteral("# Title\n\ntext\n\n- a\n- b\n");
+    const NoteBlocks approved = noteBlocksFromMarkdown(fine, QStringLiteral("/n"));
+    const QList<Block> decoded = approved.blocks;
+    if (approved.check) {
+        EXPECT_TRUE(approved.check());
+    }
+    EXPECT_EQ(blocksFromDocument(*stateFromMarkdown(fine, QStringLiteral("/n"))), decoded);
+    EXPECT_EQ(decoded.first().type, QStringLiteral("heading"));
+}
+
 // Random notes made of common constructs keep their rendering through the round trip, and a
 // second round trip changes nothing more.
 TEST(WysiwygCodec, RoundTripPropertyOverGeneratedMarkdown)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "util/markdown_tree.h"
 #include "util/note_markdown_exts.h"
 
@@ -156,6 +160,32 @@ TEST(MarkdownTree, BlocksAndInlinesAsElements)
 
     EXPECT_TRUE(blocks[8].isText);
     EXPECT_TRUE(blocks[8].text.startsWith(QStringLiteral("<div>raw</div>")));
+}
+
+// Parses on several threads at once each read the extensions' inline syntax: cmark-gfm keeps
+// the characters that start it in one table for the whole process, and a parse that ends on
+// one thread must not take them away from a parse still reading on another.
+TEST(MarkdownTree, ParsesOnSeveralThreadsAtOnceEachReadStrikethroughAndAutolinks)
+{
+    QString long_;
+    for (int i = 0; i < 400; ++i)
+        long_ += QStringLiteral("word ~~gone %1~~ and www.site%1.org here\n\n").arg(i);
+    const QString short_ = QStringLiteral("~~x~~ www.e.org");
+    std::atomic<int> wrong{0};
+    auto parseMany = [&](const QString &text, int times, int strikes) {
+        for (int i = 0; i < times; ++i) {
+            const QByteArray html = GfmTree::toHtml(text);
+            if (html.count("<del>") != strikes || html.count("<a href") != strikes)
+                ++wrong;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(parseMany, long_, 30, 400);
+    threads.emplace_back(parseMany, short_, 3000, 1);
+    threads.emplace_back(parseMany, short_, 3000, 1);
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -23,6 +23,13 @@ GfmTree::GfmTree(const QByteArray &utf8, bool sourcePositions)
     for (const char *name : {"table", "strikethrough", "tasklist", "autolink"})
         if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser_, ext);
+    // cmark-gfm marks the extensions' inline characters (such as "~" and the autolink
+    // starts) in one process-wide table while it reads a document's inlines and clears them
+    // when it is done: a parse on another thread finishing meanwhile would make this one miss
+    // strikethrough and autolinks. Parses therefore run one at a time; rendering and reading
+    // the tree need no lock.
+    static std::mutex parsing;
+    const std::lock_guard lock(parsing);
     cmark_parser_feed(parser_, utf8.constData(), size_t(utf8.size()));
     root_ = cmark_parser_finish(parser_);
 }

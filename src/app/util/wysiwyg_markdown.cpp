@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -1221,7 +1222,7 @@ private:
 
 } // namespace
 
-QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
+NoteBlocks noteBlocksFromMarkdown(const QString &markdown, const QString &noteDir)
 {
     const QList<Line> lines = splitLines(markdown);
     const qsizetype n = lines.size();
@@ -1474,21 +1475,46 @@ QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
             written = dropTrailingLineFeeds(written);
     }
     // The whole note must still render the same; where blocks interact in a way the checks
-    // above did not foresee, every block stays as written. The note's HTML is taken now: the
-    // note's tree and the per-block work are freed before the blocks are assembled and the
-    // written text is parsed, so they and what comes after never take memory at once (memory
-    // a conversion touches beyond what the last one left is paid again in page faults).
-    const bool writtenAlike = readAlike(markdown, written);
-    const QByteArray noteHtml = writtenAlike ? QByteArray() : comparable(tree->html());
+    // above did not foresee, every block stays as written. The check takes the note's tree
+    // and the written text along: it renders the note, frees the tree and only then parses the
+    // written text, so the two trees never take memory at once (memory a conversion touches
+    // beyond what the last one left is paid again in page faults). The per-block work is freed
+    // before the blocks are assembled for the same reason.
+    NoteBlocks out;
+    if (!readAlike(markdown, written)) {
+        out.check = [note = std::shared_ptr<const GfmTree>(std::move(tree)), written = std::move(written)]() mutable {
+            const QByteArray noteHtml = comparable(note->html());
+            note.reset();
+            return noteHtml == comparableHtml(written);
+        };
+        // Every unit as the note has it: what assemble() gives once no unit is decoded.
+        out.asWritten = [markdown, units, toEndUnit] {
+            const QList<Line> lines = splitLines(markdown);
+            QList<Block> blocks;
+            blocks.reserve(units.size());
+            for (qsizetype k = 0; k < units.size(); ++k) {
+                if (units[k].kind == Kind::Blank) {
+                    blocks.append(blankParagraph());
+                } else {
+                    blocks.append(rawBlock(joinLines(lines, units[k].from, units[k].to)));
+                    blocks.last().toEnd = k == toEndUnit;
+                }
+            }
+            return blocks;
+        };
+    }
     tree.reset();
     work = {};
-    QList<Block> blocks = assemble();
-    if (!writtenAlike && noteHtml != comparableHtml(written)) {
-        for (auto &d : decodedUnits)
-            d.reset();
-        blocks = assemble();
-    }
-    return blocks;
+    out.blocks = assemble();
+    return out;
+}
+
+QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir)
+{
+    NoteBlocks note = noteBlocksFromMarkdown(markdown, noteDir);
+    if (!note.check || note.check())
+        return std::move(note.blocks);
+    return note.asWritten();
 }
 
 QString markdownFromBlocks(const QList<Block> &blocks, const QString &noteDir)

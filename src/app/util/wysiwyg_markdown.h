@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillon::wysiwyg {
@@ -90,6 +91,19 @@ QString encode(const QList<Block> &blocks);
 // cannot hold as raw blocks; markdownFromBlocks writes raw blocks back untouched by the
 // rewrites (their bytes are the note's own).
 QList<Block> blocksFromMarkdown(const QString &markdown, const QString &noteDir);
+
+// blocksFromMarkdown in two steps: the note's blocks as decoded, and the last check on them,
+// that the whole note still renders the same once written back (blocks can interact in ways
+// the checks on each block do not see). `check` shares nothing with the caller or with
+// `blocks`, so it may run on another thread while the caller uses the blocks; it is empty
+// when there is nothing to check. When it answers false, the note stays as written:
+// asWritten() gives every block as its source lines, and those are the blocks.
+struct NoteBlocks {
+    QList<Block> blocks;
+    std::function<bool()> check;
+    std::function<QList<Block>()> asWritten;
+};
+NoteBlocks noteBlocksFromMarkdown(const QString &markdown, const QString &noteDir);
 QString markdownFromBlocks(const QList<Block> &blocks, const QString &noteDir);
 
 // HTML that a browser shows the same way: runs of white space outside <pre> count as one.

@@ -7,6 +7,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <future>
+
 #include "theme/material_theme.h"
 
 namespace quillon {
@@ -529,7 +531,18 @@ QList<Block> blocksFromDocument(const QTextDocument &doc)
 
 std::unique_ptr<QTextDocument> stateFromMarkdown(const QString &markdown, const QString &noteDir)
 {
-    return wysiwyg::documentFromBlocks(wysiwyg::blocksFromMarkdown(markdown, noteDir));
+    wysiwyg::NoteBlocks note = wysiwyg::noteBlocksFromMarkdown(markdown, noteDir);
+    if (!note.check)
+        return wysiwyg::documentFromBlocks(note.blocks);
+    // The whole-note check (cmark-gfm parsing and rendering) runs on a thread of its own while
+    // the document is built here from the blocks it will most likely approve; a thread of the
+    // shared pool could sit behind long work queued there. The check owns all it reads.
+    std::future<bool> alike = std::async(std::launch::async, std::move(note.check));
+    auto doc = wysiwyg::documentFromBlocks(note.blocks);
+    if (alike.get())
+        return doc;
+    doc.reset();
+    return wysiwyg::documentFromBlocks(note.asWritten());
 }
 
 QString markdownFrom(const QTextDocument &doc, const QString &noteDir)
