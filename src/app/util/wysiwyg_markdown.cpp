@@ -1475,16 +1475,15 @@ NoteBlocks noteBlocksFromMarkdown(const QString &markdown, const QString &noteDi
             written = dropTrailingLineFeeds(written);
     }
     // The whole note must still render the same; where blocks interact in a way the checks
-    // above did not foresee, every block stays as written. The check takes the note's tree
-    // and the written text along: it renders the note, frees the tree and only then parses the
-    // written text, so the two trees never take memory at once (memory a conversion touches
-    // beyond what the last one left is paid again in page faults). The per-block work is freed
+    // above did not foresee, every block stays as written. The note's HTML is taken now and
+    // its tree freed here, before the check parses the written text and before the blocks are
+    // assembled, so the trees never take memory at once (memory a conversion touches beyond
+    // what the last one left is paid again in page faults; freeing the tree on the check's
+    // thread instead made both threads wait on the allocator). The per-block work is freed
     // before the blocks are assembled for the same reason.
     NoteBlocks out;
     if (!readAlike(markdown, written)) {
-        out.check = [note = std::shared_ptr<const GfmTree>(std::move(tree)), written = std::move(written)]() mutable {
-            const QByteArray noteHtml = comparable(note->html());
-            note.reset();
+        out.check = [noteHtml = comparable(tree->html()), written = std::move(written)] {
             return noteHtml == comparableHtml(written);
         };
         // Every unit as the note has it: what assemble() gives once no unit is decoded.

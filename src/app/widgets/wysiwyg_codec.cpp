@@ -6,8 +6,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-
-#include <future>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "theme/material_theme.h"
 
@@ -529,17 +529,36 @@ QList<Block> blocksFromDocument(const QTextDocument &doc)
 
 } // namespace wysiwyg
 
+namespace {
+
+// The thread of the whole-note check, kept for the process's lifetime: a thread started for
+// every conversion touched its memory afresh each time (some 900 page faults on a 100 KB note,
+// which tripled the check), and a thread of the shared pool could sit behind long work queued
+// there. Never destroyed: its parked thread ends with the process.
+QThreadPool &checkThread()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 std::unique_ptr<QTextDocument> stateFromMarkdown(const QString &markdown, const QString &noteDir)
 {
     wysiwyg::NoteBlocks note = wysiwyg::noteBlocksFromMarkdown(markdown, noteDir);
     if (!note.check)
         return wysiwyg::documentFromBlocks(note.blocks);
-    // The whole-note check (cmark-gfm parsing and rendering) runs on a thread of its own while
-    // the document is built here from the blocks it will most likely approve; a thread of the
-    // shared pool could sit behind long work queued there. The check owns all it reads.
-    std::future<bool> alike = std::async(std::launch::async, std::move(note.check));
+    // The whole-note check (cmark-gfm parsing and rendering the written text) runs on a thread
+    // of its own while the document is built here from the blocks it will most likely approve.
+    // The check owns all it reads.
+    QFuture<bool> alike = QtConcurrent::run(&checkThread(), std::move(note.check));
     auto doc = wysiwyg::documentFromBlocks(note.blocks);
-    if (alike.get())
+    if (alike.result())
         return doc;
     doc.reset();
     return wysiwyg::documentFromBlocks(note.asWritten());
