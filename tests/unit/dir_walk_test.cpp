@@ -146,6 +146,26 @@ TEST_F(DirWalkTest, ListedAheadByAnyNumberOfThreadsReplaysTheWalkExactly)
     EXPECT_EQ(listedError, sequentialError);
 }
 
+TEST_F(DirWalkTest, MarksComputedAheadReachEachEntry)
+{
+    buildTree();
+    const auto markOf = [](const RawWalkEntry &e) {
+        return uint32_t(std::hash<std::string_view>{}(e.rel) % 1000003) + uint32_t(e.kind) + (e.hasStamp ? 7 : 0);
+    };
+    for (int threads : {1, 3}) {
+        ListedWalk walk = ListedWalk::list(QFile::decodeName(root), ".md", 2);
+        walk.annotate(threads, markOf);
+        size_t visits = 0;
+        walk.replay(
+            [&](const RawWalkEntry &e) {
+                ++visits;
+                ASSERT_EQ(e.mark, markOf(e)) << e.rel;
+            },
+            [](const WalkProblem &) {});
+        EXPECT_EQ(visits + 2, sequential(true).size()) << "every entry but the two problems";
+    }
+}
+
 TEST_F(DirWalkTest, ReplayStopsWhereAVisitThrowsAndAMissingRootFailsTheListing)
 {
     buildTree();

@@ -1382,6 +1382,12 @@ RescanReport LibraryStorage::rescan()
     if (listFailure)
         std::rethrow_exception(listFailure);
     LastSeen &seen = *loaded;
+    // Which row each Markdown file belongs to does not depend on the visits before it (they
+    // only add rows for paths no row had): those lookups are split over two threads ahead of
+    // the visits, which then only act.
+    listed->annotate(2, [&seen](const files::RawWalkEntry &e) {
+        return e.kind == files::EntryKind::File && e.hasStamp ? seen.noteByPath.find(e.rel) : ByteIndex::npos;
+    });
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a
     // writer on another connection (a save) never waits long for the lock. An unchanged
@@ -1515,7 +1521,7 @@ RescanReport LibraryStorage::rescan()
             cacheValid = true;
         }
         const int32_t folder = cachedFolder;
-        const uint32_t index = seen.noteByPath.find(e.rel);
+        const uint32_t index = e.mark; // seen.noteByPath.find(e.rel), looked up ahead
         if (index == ByteIndex::npos) {
             const QString abs = rootSlash + files::pathFromBytes(e.rel);
             const auto bytes = readFile(abs);

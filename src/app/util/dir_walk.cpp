@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -269,6 +270,7 @@ struct ListedWalk::Dir {
         EntryKind kind = EntryKind::Other;
         bool hasStamp = false;
         FileStamp stamp;
+        uint32_t mark = 0;
     };
     struct Problem {
         std::string rel;
@@ -276,6 +278,28 @@ struct ListedWalk::Dir {
     };
 
     explicit Dir(std::string rel) : relDir(std::move(rel)) {}
+
+    // rel: a buffer holding relDir + "/" (just relDir at the root), prefix its length.
+    RawWalkEntry entryOf(const Item &item, std::string &rel, size_t prefix) const
+    {
+        rel.resize(prefix);
+        rel.append(names, item.nameOffset, item.nameLength);
+        RawWalkEntry entry;
+        entry.rel = rel;
+        entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
+        entry.kind = item.kind;
+        entry.hasStamp = item.hasStamp;
+        entry.stamp = item.stamp;
+        entry.mark = item.mark;
+        return entry;
+    }
+    size_t startRel(std::string &rel) const
+    {
+        rel = relDir;
+        if (!rel.empty())
+            rel += '/';
+        return rel.size();
+    }
 
     std::string relDir;
     std::string names;
@@ -381,6 +405,34 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
     return walk;
 }
 
+void ListedWalk::annotate(int threads, const std::function<uint32_t(const RawWalkEntry &)> &mark)
+{
+    // Whole directories are handed out by one counter; each is annotated by the one thread
+    // that drew it, and the joins below publish every mark before replay reads it.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        std::string rel;
+        for (size_t d = next.fetch_add(1); d < dirs_.size(); d = next.fetch_add(1)) {
+            Dir &dir = *dirs_[d];
+            const size_t prefix = dir.startRel(rel);
+            for (Dir::Item &item : dir.items)
+                if (item.problem < 0)
+                    item.mark = mark(dir.entryOf(item, rel, prefix));
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    work();
+    for (std::jthread &t : helpers)
+        t.join();
+}
+
 void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
                         const std::function<void(const WalkProblem &)> &onProblem) const
 {
@@ -391,10 +443,7 @@ void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
     while (!stack.empty()) {
         const Dir &dir = *dirs_[stack.back()];
         stack.pop_back();
-        rel = dir.relDir;
-        if (!rel.empty())
-            rel += '/';
-        const size_t prefix = rel.size();
+        const size_t prefix = dir.startRel(rel);
         for (const Dir::Item &item : dir.items) {
             if (item.problem >= 0) {
                 const Dir::Problem &p = dir.problems[size_t(item.problem)];
@@ -403,15 +452,7 @@ void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
                 onProblem(WalkProblem{pathFromBytes(p.rel), p.reason});
                 continue;
             }
-            rel.resize(prefix);
-            rel.append(dir.names, item.nameOffset, item.nameLength);
-            RawWalkEntry entry;
-            entry.rel = rel;
-            entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
-            entry.kind = item.kind;
-            entry.hasStamp = item.hasStamp;
-            entry.stamp = item.stamp;
-            visit(entry);
+            visit(dir.entryOf(item, rel, prefix));
         }
         stack.insert(stack.end(), dir.children.rbegin(), dir.children.rend());
     }

@@ -55,6 +55,7 @@ struct RawWalkEntry {
     EntryKind kind = EntryKind::Other;
     bool hasStamp = false; // set for files whose name ends with WalkOptions::statSuffix
     FileStamp stamp;
+    uint32_t mark = 0; // what ListedWalk::annotate computed for this entry, else 0
 };
 
 // The walk of walkVisible below with each entry handed over as bytes: no string is built per
@@ -77,6 +78,11 @@ public:
     ListedWalk(ListedWalk &&) noexcept;
     ListedWalk &operator=(ListedWalk &&) noexcept;
     ~ListedWalk();
+
+    // Computes mark(entry) for every entry ahead of the visits, split over `threads` threads,
+    // and hands each result to replay's visit as entry.mark. For lookups that do not depend on
+    // what earlier visits did; mark must not throw and must be safe to call concurrently.
+    void annotate(int threads, const std::function<uint32_t(const RawWalkEntry &)> &mark);
 
     // As walkVisibleRaw with options.onProblem: unset, the first problem throws Error; set,
     // problems go there in their place. A problem of the root's own listing always throws.
