@@ -15,28 +15,13 @@
 #include "theme/material_theme.h"
 #include "widgets/wysiwyg_codec.h"
 #include "widgets/wysiwyg_editor.h"
+#include "support/wysiwyg_samples.h"
 
 using namespace quillon;
 
 namespace {
 
-// About 100 KB of the Markdown a note holds: headings, paragraphs with inline marks, lists,
-// tasks, tables, code, diagrams, images and a little raw HTML.
-QString note100K()
-{
-    QString md;
-    for (int i = 0; md.size() < 100 * 1024; ++i) {
-        md += QStringLiteral("## Section %1\n\nA paragraph with **bold**, _italic_, `code` and a [link](https://example.org/%1).\n"
-                             "A second line of the same paragraph, plain words to fill the space of a real note.\n\n"
-                             "- [ ] task %1\n- [x] done %1\n\n1. one\n2. two\n\n| a | b |\n|---|---|\n| %1 | x |\n\n")
-                  .arg(i);
-        if (i % 5 == 0)
-            md += QStringLiteral("```cpp\nint f(int x) {\n    return x * %1;\n}\n```\n\n").arg(i);
-        if (i % 9 == 0)
-            md += QStringLiteral("```mermaid\ngraph TD\n  A --> B\n```\n\n![pic %1](pic%201.png)\n\n<div>raw %1</div>\n\n").arg(i);
-    }
-    return md;
-}
+using quillon::test::note100K;
 
 const QString kDir = QStringLiteral("/notes/dir");
 

@@ -19,27 +19,15 @@
 
 #include "theme/material_theme.h"
 #include "widgets/wysiwyg_codec.h"
+#include "support/wysiwyg_samples.h"
 
 using namespace quillon;
 using namespace quillon::wysiwyg;
+using quillon::test::CorpusCase;
+using quillon::test::note100K;
+using quillon::test::readCorpusCases;
 
 namespace {
-
-QString note100K()
-{
-    QString md;
-    for (int i = 0; md.size() < 100 * 1024; ++i) {
-        md += QStringLiteral("## Section %1\n\nA paragraph with **bold**, _italic_, `code` and a [link](https://example.org/%1).\n"
-                             "A second line of the same paragraph, plain words to fill the space of a real note.\n\n"
-                             "- [ ] task %1\n- [x] done %1\n\n1. one\n2. two\n\n| a | b |\n|---|---|\n| %1 | x |\n\n")
-                  .arg(i);
-        if (i % 5 == 0)
-            md += QStringLiteral("```cpp\nint f(int x) {\n    return x * %1;\n}\n```\n\n").arg(i);
-        if (i % 9 == 0)
-            md += QStringLiteral("```mermaid\ngraph TD\n  A --> B\n```\n\n![pic %1](pic%201.png)\n\n<div>raw %1</div>\n\n").arg(i);
-    }
-    return md;
-}
 
 // A note of about `bytes` characters built from the kinds of blocks notes hold.
 QString generatedNote(std::mt19937 &rng, int bytes)
@@ -64,25 +52,6 @@ QString generatedNote(std::mt19937 &rng, int bytes)
     while (md.size() < bytes)
         md += pieces[rng() % std::size(pieces)].arg(rng() % 1000);
     return md;
-}
-
-struct Case {
-    QString name, text;
-};
-
-QList<Case> readCases(const QString &corpus)
-{
-    QList<Case> cases;
-    const QString header = QStringLiteral("%%%% ");
-    const QStringList parts = (QStringLiteral("\n") + corpus).split(QStringLiteral("\n") + header);
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const qsizetype nameEnd = parts[i].indexOf(QLatin1Char('\n'));
-        QString body = nameEnd < 0 ? QString() : parts[i].mid(nameEnd + 1);
-        if (body.endsWith(QLatin1Char('\n')))
-            body.chop(1);
-        cases.append({parts[i].left(nameEnd), body});
-    }
-    return cases;
 }
 
 void dumpSpans(QString &o, const QList<Span> &spans)
@@ -172,10 +141,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString corpus = QString::fromUtf8(file.readAll());
-    const QList<Case> cases = readCases(corpus);
-    QList<Case> inputs = cases;
+    const QList<CorpusCase> cases = readCorpusCases(corpus);
+    QList<CorpusCase> inputs = cases;
     QString all;
-    for (const Case &c : cases)
+    for (const CorpusCase &c : cases)
         all += c.text + QStringLiteral("\n\n");
     inputs.append({QStringLiteral("all"), all});
     inputs.append({QStringLiteral("100K"), note100K()});
@@ -209,7 +178,7 @@ int main(int argc, char **argv)
     QFile out;
     out.open(stdout, QIODevice::WriteOnly);
     int k = 0;
-    for (const Case &c : inputs) {
+    for (const CorpusCase &c : inputs) {
         const QString dir = dirs[k++ % 3];
         QString o = QStringLiteral("==== %1 (%2)\n").arg(c.name, dir);
         dumpBlocks(o, blocksFromMarkdown(c.text, dir), 0);

@@ -7,31 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wysiwyg_samples.h"
 #include "util/wysiwyg_markdown.h"
 
 using namespace quillon::wysiwyg;
+using quillon::test::CorpusCase;
+using quillon::test::readCorpusCases;
 
 namespace {
-
-struct Case {
-    QString name;
-    QString text;
-};
-
-QList<Case> readCases(const QString &corpus)
-{
-    QList<Case> cases;
-    const QString header = QStringLiteral("%%%% ");
-    const QStringList parts = (QStringLiteral("\n") + corpus).split(QStringLiteral("\n") + header);
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const qsizetype nameEnd = parts[i].indexOf(QLatin1Char('\n'));
-        QString body = nameEnd < 0 ? QString() : parts[i].mid(nameEnd + 1);
-        if (body.endsWith(QLatin1Char('\n')))
-            body.chop(1);
-        cases.append({parts[i].left(nameEnd), body});
-    }
-    return cases;
-}
 
 QString roundTrip(const QString &corpus)
 {
@@ -54,20 +37,20 @@ TEST(WysiwygCorpus, EveryCaseRendersTheSameAfterTheRoundTrip)
     QFile file(QStringLiteral(QUILLON_TEST_DATA "/gfm_corpus.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString corpus = QString::fromUtf8(file.readAll());
-    const QList<Case> input = readCases(corpus);
+    const QList<CorpusCase> input = readCorpusCases(corpus);
     ASSERT_GE(input.size(), 300);
 
-    const QList<Case> once = readCases(roundTrip(corpus));
+    const QList<CorpusCase> once = readCorpusCases(roundTrip(corpus));
     ASSERT_EQ(once.size(), input.size());
     QString again;
-    for (const Case &c : once)
+    for (const CorpusCase &c : once)
         again += QStringLiteral("%%%% ") + c.name + QLatin1Char('\n') + c.text + QLatin1Char('\n');
-    const QList<Case> twice = readCases(roundTrip(again));
+    const QList<CorpusCase> twice = readCorpusCases(roundTrip(again));
     ASSERT_EQ(twice.size(), input.size());
 
     QStringList keptAsWritten;
     for (qsizetype i = 0; i < input.size(); ++i) {
-        const Case &in = input[i];
+        const CorpusCase &in = input[i];
         SCOPED_TRACE(in.name.toStdString());
         ASSERT_EQ(once[i].name, in.name);
         EXPECT_EQ(QString::fromUtf8(comparableHtml(once[i].text)), QString::fromUtf8(comparableHtml(in.text)))
