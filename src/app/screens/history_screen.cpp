@@ -167,9 +167,7 @@ public:
         const AppL10n &t = AppL10n::of();
         setObjectName(QStringLiteral("dayPicker"));
         QWidget *card = this->card();
-        auto *layout = new QVBoxLayout(card);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(16);
+        QVBoxLayout *layout = cardColumn();
         calendar = new QCalendarWidget(card);
         calendar->setMinimumDate(*days.begin());
         calendar->setMaximumDate(*days.rbegin());

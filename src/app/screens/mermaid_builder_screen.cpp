@@ -56,12 +56,7 @@ DialogFrame *makeDialog(QWidget *parent, const QString &title)
     auto *d = new DialogFrame(parent);
     d->setWindowTitle(title);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(d->card());
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(16);
-    auto *heading = new QLabel(title, d->card());
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    layout->addWidget(heading);
+    d->cardColumn(title);
     return d;
 }
 

@@ -60,12 +60,7 @@ public:
         setObjectName(QStringLiteral("folderNameDialog"));
         setWindowTitle(initial ? t.renameFolder() : t.createFolder());
         QWidget *card = this->card();
-        auto *layout = new QVBoxLayout(card);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(16);
-        auto *title = new QLabel(windowTitle(), card);
-        title->setObjectName(QStringLiteral("dialogTitle"));
-        layout->addWidget(title);
+        QVBoxLayout *layout = cardColumn(windowTitle());
         field = new QLineEdit(initial.value_or(QString()), card);
         field->setObjectName(QStringLiteral("folderNameField"));
         field->setPlaceholderText(t.folderName());

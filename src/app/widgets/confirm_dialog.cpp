@@ -17,14 +17,7 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &message, bool dest
     if (!isOverlay())
         setWindowTitle(message);
     QWidget *card = this->card();
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(24);
-    title_ = new QLabel(message, card);
-    title_->setObjectName(QStringLiteral("dialogTitle"));
-    title_->setWordWrap(true);
-    title_->setTextFormat(Qt::PlainText);
-    layout->addWidget(title_);
+    QVBoxLayout *layout = cardColumn(message, 24);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -54,7 +47,7 @@ int ConfirmDialog::cardWidth(int room) const
 {
     // As wide as the question needs, between 360 px and 560 px, and never wider than the
     // window allows.
-    const int natural = title_->fontMetrics().horizontalAdvance(title_->text()) + 48 + 8;
+    const int natural = titleLabel()->fontMetrics().horizontalAdvance(titleLabel()->text()) + 48 + 8;
     return std::min(room, std::clamp(natural, kPreferredMinWidth, kMaxWidth));
 }
 

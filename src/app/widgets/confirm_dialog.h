@@ -29,7 +29,6 @@ protected:
     QWidget *initialFocus() const override;
 
 private:
-    QLabel *title_;
     QPushButton *cancel_;
     QPushButton *confirm_;
 };

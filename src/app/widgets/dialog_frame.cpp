@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -46,6 +48,21 @@ DialogFrame::DialogFrame(QWidget *context) : QDialog(coveredBy(context)), overla
     } else {
         setModal(true);
     }
+}
+
+QVBoxLayout *DialogFrame::cardColumn(const QString &title, int spacing)
+{
+    auto *layout = new QVBoxLayout(card_);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(spacing);
+    if (!title.isEmpty()) {
+        title_ = new QLabel(title, card_);
+        title_->setObjectName(QStringLiteral("dialogTitle"));
+        title_->setTextFormat(Qt::PlainText);
+        title_->setWordWrap(true);
+        layout->addWidget(title_);
+    }
+    return layout;
 }
 
 DialogFrame::~DialogFrame()

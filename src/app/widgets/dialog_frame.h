@@ -6,6 +6,9 @@
 // Subclasses put their content into card() and may choose the card's width.
 #include <QDialog>
 
+class QLabel;
+class QVBoxLayout;
+
 #include <memory>
 
 namespace quillon {
@@ -20,6 +23,12 @@ public:
     // Where the content goes: the card over a window, the dialog itself otherwise.
     QWidget *card() const { return card_; }
     bool isOverlay() const { return overlay_; }
+    // Lays the card out as the usual column: 24 px margins (20 below), `spacing` px between
+    // rows, and, when `title` is given, the dialog's title on top (plain text, wrapped, named
+    // "dialogTitle" for the theme). Call once, before adding the content.
+    QVBoxLayout *cardColumn(const QString &title = {}, int spacing = 16);
+    // The title cardColumn made, if any.
+    QLabel *titleLabel() const { return title_; }
     // Cleared when the dialog is destroyed before it answered.
     std::shared_ptr<bool> alive() const { return alive_; }
 
@@ -51,6 +60,7 @@ protected:
 private:
     bool overlay_;
     QWidget *card_;
+    QLabel *title_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool answered_ = false;
 };

@@ -52,14 +52,7 @@ UnsavedTextDialog::UnsavedTextDialog(const std::vector<RecoveredText> &found, QW
     const AppL10n &t = AppL10n::of();
     setWindowTitle(t.unsavedTitle());
     QWidget *card = this->card();
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(16);
-    auto *title = new QLabel(t.unsavedTitle(), card);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    layout->addWidget(title);
+    QVBoxLayout *layout = cardColumn(t.unsavedTitle());
     auto *intro = new QLabel(t.unsavedIntro(), card);
     intro->setObjectName(QStringLiteral("unsavedIntro"));
     intro->setTextFormat(Qt::PlainText);

@@ -56,14 +56,7 @@ WhatsNewDialog::WhatsNewDialog(const WhatsNew &entry, QWidget *context) : Dialog
     const AppL10n &t = AppL10n::of();
     setWindowTitle(t.whatsNewTitle() + QStringLiteral(" · ") + entry.version);
     QWidget *card = this->card();
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(16);
-    auto *title = new QLabel(windowTitle(), card);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    layout->addWidget(title);
+    QVBoxLayout *layout = cardColumn(windowTitle());
 
     auto *scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -41,13 +41,7 @@ WhisperInstallDialog::WhisperInstallDialog(Whisper &whisper, QWidget *parent) : 
     setObjectName(QStringLiteral("whisperInstallDialog"));
     setWindowTitle(t.whisperMissingTitle());
     QWidget *card = this->card();
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(12);
-    auto *title = new QLabel(t.whisperMissingTitle(), card);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setWordWrap(true);
-    layout->addWidget(title);
+    QVBoxLayout *layout = cardColumn(t.whisperMissingTitle(), 12);
     auto *body = new QLabel(t.whisperMissingBody(), card);
     body->setObjectName(QStringLiteral("whisperBody"));
     body->setWordWrap(true);
