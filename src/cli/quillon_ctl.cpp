@@ -11,6 +11,9 @@
 #include <QProcess>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <optional>
 
 #include "cli/cloud_commands.h"
@@ -320,6 +323,21 @@ QJsonObject toJson(const HistoryEvent &e)
 QString localTime(int64_t ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The entry point `symbol` of `file`, a module beside the core library, loaded on first use.
+// The module stays loaded for the rest of the process: what it creates may outlive the call
+// (queued deletes, Qt's type registry). `what` names the command that needs it.
+QFunctionPointer moduleEntry(const char *file, const char *symbol, const QString &what)
+{
+    static std::map<std::string, std::unique_ptr<QLibrary>> loaded;
+    std::unique_ptr<QLibrary> &module = loaded[file];
+    if (!module)
+        module = std::make_unique<QLibrary>(config::libraryDirectory() + QLatin1Char('/') + QLatin1String(file));
+    if (QFunctionPointer entry = module->resolve(symbol))
+        return entry;
+    throw Error(QStringLiteral("%1 needs %2, which cannot be loaded: %3")
+                    .arg(what, module->fileName(), module->errorString()));
 }
 
 // Everything a command works with, over one library: the shared wiring of the data layer,
@@ -773,13 +791,8 @@ private:
     // libraries it brings cost every other command a third of its start-up.
     void runCloudCommand()
     {
-        // QLibrary leaves the module loaded for the rest of the process: what it creates may
-        // outlive the call (queued deletes, Qt's type registry).
-        static QLibrary module(config::libraryDirectory() + QLatin1Char('/') + QLatin1String(ctl::kCloudModuleFile));
-        const auto entry = reinterpret_cast<ctl::RunCloudCommand>(module.resolve(ctl::kRunCloudCommandSymbol));
-        if (!entry)
-            throw Error(QStringLiteral("%1 needs %2, which cannot be loaded: %3")
-                            .arg(o_.command, module.fileName(), module.errorString()));
+        const auto entry = reinterpret_cast<ctl::RunCloudCommand>(
+            moduleEntry(ctl::kCloudModuleFile, ctl::kRunCloudCommandSymbol, o_.command));
         ctl::CloudRequest r;
         r.command = o_.command;
         r.args = args_;
@@ -797,11 +810,8 @@ private:
     // The ZIP is written by the export module, opened only now (see export_commands.h).
     void writeZip(const ctl::ZipExport &request)
     {
-        static QLibrary module(config::libraryDirectory() + QLatin1Char('/') + QLatin1String(ctl::kExportModuleFile));
-        const auto entry = reinterpret_cast<ctl::WriteZipExport>(module.resolve(ctl::kWriteZipExportSymbol));
-        if (!entry)
-            throw Error(QStringLiteral("export --format zip needs %1, which cannot be loaded: %2")
-                            .arg(module.fileName(), module.errorString()));
+        const auto entry = reinterpret_cast<ctl::WriteZipExport>(
+            moduleEntry(ctl::kExportModuleFile, ctl::kWriteZipExportSymbol, QStringLiteral("export --format zip")));
         entry(request);
     }
 

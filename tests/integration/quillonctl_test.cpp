@@ -407,6 +407,48 @@ TEST_F(CtlTest, ReconcileBuildsTheTrigramIndexSearchesUse)
     EXPECT_EQ(ok({"search", "содержимое"}).split('\n').size(), 2) << "a save keeps the index current";
 }
 
+// The commands whose libraries live in modules fail with the reason when a module is missing
+// (a broken installation), and write nothing: no empty ZIP, no sync reported as done.
+TEST_F(CtlTest, AMissingModuleIsAnErrorAndWritesNothing)
+{
+    const QString id = ok({"new", "Packing list"});
+    // The tool and its libraries without the modules, found first through LD_LIBRARY_PATH.
+    const QString copy = tmp.path() + QStringLiteral("/without_modules");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    const QString libDir = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib")).absoluteFilePath();
+    for (const QFileInfo &lib : QDir(libDir).entryInfoList({QStringLiteral("*.so*")}, QDir::Files)) {
+        if (lib.fileName().startsWith(QLatin1String("libquillonctl_")))
+            continue;
+        ASSERT_TRUE(QFile::copy(lib.absoluteFilePath(), copy + QLatin1Char('/') + lib.fileName()));
+    }
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/quillonctl"),
+                            copy + QStringLiteral("/quillonctl")));
+    const QString zip = tmp.path() + QStringLiteral("/out.zip");
+    const QString folder = tmp.path() + QStringLiteral("/sync_folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QStringList args;
+        const char *module;
+    } cases[] = {
+        {{"export", id, "--format", "zip", "-o", zip}, "libquillonctl_export.so"},
+        {{"sync", "--folder", folder}, "libquillonctl_cloud.so"},
+    };
+    for (const auto &c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), copy);
+        p.setProcessEnvironment(env);
+        p.start(copy + QStringLiteral("/quillonctl"), QStringList{QStringLiteral("--library"), root} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << c.module;
+        EXPECT_TRUE(err.contains(QLatin1String(c.module)) && err.contains(QStringLiteral("cannot be loaded")))
+            << err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(zip));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 // The tool itself loads no network, D-Bus or keychain library (they cost every command a
 // third of its start-up); `sync` and `cloud` open them through the cloud module, whose
 // command-line mistakes still come with the usage text.
