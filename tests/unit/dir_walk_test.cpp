@@ -75,6 +75,9 @@ protected:
                 file(chain + "/.hidden/secret.md");
                 file(chain + "/.dot.md");
             }
+            if (top == 4) // one directory larger than the groups entries are handed over in, with a problem inside
+                for (int i = 0; i < 150; ++i)
+                    file(t + "/d0/d1/m" + QByteArray::number(i) + (i % 10 ? ".md" : ".txt"));
             dir(t + "/wide");
             for (int i = 0; i < 3; ++i) {
                 dir(t + "/wide/w" + QByteArray::number(i));
@@ -154,7 +157,11 @@ TEST_F(DirWalkTest, MarksComputedAheadReachEachEntry)
     };
     for (int threads : {1, 3}) {
         ListedWalk walk = ListedWalk::list(QFile::decodeName(root), ".md", 2);
-        walk.annotate(threads, markOf);
+        walk.annotate(threads, [&](std::span<const RawWalkEntry> entries, std::span<uint32_t> marks) {
+            ASSERT_EQ(entries.size(), marks.size());
+            for (size_t i = 0; i < entries.size(); ++i)
+                marks[i] = markOf(entries[i]);
+        });
         size_t visits = 0;
         walk.replay(
             [&](const RawWalkEntry &e) {

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <span>
 #include <thread>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -1182,6 +1184,28 @@ struct LastSeen {
         noteByPath.insert(key, index);
         return index;
     }
+    // addNote for each row of a group, in order, with the groups' table lookups overlapping.
+    void addNotes(std::span<const std::string_view> keys, std::span<const std::string_view> ids,
+                  std::span<const int32_t> folders, std::span<const uint8_t> trashed)
+    {
+        const size_t n = keys.size();
+        uint32_t indices[64], offsets[64];
+        for (size_t start = 0; start < n; start += std::size(indices)) {
+            const size_t m = std::min(std::size(indices), n - start);
+            for (size_t i = 0; i < m; ++i)
+                indices[i] = uint32_t(notes.size() + i);
+            noteById.insertMany(ids.subspan(start, m), std::span(indices, m), std::span(offsets, m));
+            for (size_t i = 0; i < m; ++i) {
+                NoteRow row;
+                row.idOffset = offsets[i];
+                row.idLength = uint32_t(ids[start + i].size());
+                row.folder = folders[start + i];
+                row.trashed = trashed[start + i] != 0;
+                notes.push_back(row);
+            }
+            noteByPath.insertMany(keys.subspan(start, m), std::span(indices, m), std::span(offsets, m));
+        }
+    }
     // The folder row of a library-relative directory, or kNoFolder.
     int32_t folderAt(std::string_view dir) const
     {
@@ -1224,16 +1248,50 @@ LastSeen loadLastSeen(Database &db, std::string_view rootSlash)
         t.noteById.reserve(rows, rows * kIdBytes);
         t.noteByPath.reserve(rows, rows * kPathBytes);
     }
+    // Rows are taken in groups, their bytes copied aside (SQLite's are gone at the next
+    // step), so that each group's table lookups overlap (ByteIndex::insertMany, findMany).
+    constexpr size_t kGroup = 64;
+    std::string bytes;
+    std::vector<size_t> ends; // where each staged string ends in bytes
+    const auto stage = [&](std::string_view b) {
+        bytes.append(b);
+        ends.push_back(bytes.size());
+    };
+    // The staged strings i, i + step, i + 2 step, ...
+    const auto staged = [&](size_t i, size_t step, std::vector<std::string_view> &out) {
+        out.clear();
+        for (; i < ends.size(); i += step) {
+            const size_t begin = i == 0 ? 0 : ends[i - 1];
+            out.push_back(std::string_view(bytes).substr(begin, ends[i] - begin));
+        }
+        return std::span<const std::string_view>(out);
+    };
+    std::vector<std::string_view> keys, ids;
     {
         Statement st(db, QStringLiteral("SELECT file_path, id, folder_id, deleted_at IS NOT NULL FROM notes"));
+        std::vector<int32_t> folders;
+        std::vector<uint8_t> trashed;
+        const auto flush = [&] {
+            t.addNotes(staged(0, 2, keys), staged(1, 2, ids), folders, trashed);
+            bytes.clear();
+            ends.clear();
+            folders.clear();
+            trashed.clear();
+        };
         while (st.step()) {
             int32_t folder = LastSeen::kNoFolder;
             if (!st.isNull(2)) {
                 const uint32_t f = t.folderById.find(st.textBytes(2));
                 folder = f == ByteIndex::npos ? LastSeen::kUnknownFolder : int32_t(f);
             }
-            t.addNote(relKey(st.textBytes(0), rootSlash), st.textBytes(1), folder, st.int64(3) != 0);
+            stage(relKey(st.textBytes(0), rootSlash));
+            stage(st.textBytes(1));
+            folders.push_back(folder);
+            trashed.push_back(st.int64(3) != 0);
+            if (folders.size() == kGroup)
+                flush();
         }
+        flush();
     }
     {
         // Two plain scans joined here rather than a join in SQL: the join looks every note up
@@ -1242,15 +1300,33 @@ LastSeen loadLastSeen(Database &db, std::string_view rootSlash)
         // hash is not loaded: only a file whose stamp changed needs it, and that file is read
         // anyway.
         Statement st(db, QStringLiteral("SELECT note_id, size, mtime_ns, seen_ns FROM note_files"));
+        struct Seen {
+            files::FileStamp stamp;
+            int64_t seenNs;
+        };
+        std::vector<Seen> rows;
+        uint32_t found[kGroup];
+        const auto flush = [&] {
+            t.noteById.findMany(staged(0, 1, ids), found);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (found[i] == ByteIndex::npos)
+                    continue;
+                LastSeen::NoteRow &row = t.notes[found[i]];
+                row.hasStamp = true;
+                row.stamp = rows[i].stamp;
+                row.seenNs = rows[i].seenNs;
+            }
+            bytes.clear();
+            ends.clear();
+            rows.clear();
+        };
         while (st.step()) {
-            const uint32_t n = t.noteById.find(st.textBytes(0));
-            if (n == ByteIndex::npos)
-                continue;
-            LastSeen::NoteRow &row = t.notes[n];
-            row.hasStamp = true;
-            row.stamp = files::FileStamp{st.int64(1), st.int64(2)};
-            row.seenNs = st.int64(3);
+            stage(st.textBytes(0));
+            rows.push_back(Seen{files::FileStamp{st.int64(1), st.int64(2)}, st.int64(3)});
+            if (rows.size() == kGroup)
+                flush();
         }
+        flush();
     }
     return t;
 }
@@ -1357,6 +1433,9 @@ RescanReport LibraryStorage::rescan()
         loader = std::jthread([&loaded, &loadFailure, path = db.path(), rootKey] {
             try {
                 Database own(path, Database::Access::ReadOnly);
+                // Each page is read once: a small cache is reused page after page, where the
+                // default one grows into fresh memory, which costs more than the reads.
+                own.exec(QStringLiteral("PRAGMA main.cache_size = 32"));
                 loaded.emplace(loadLastSeen(own, rootKey));
             } catch (...) {
                 loadFailure = std::current_exception();
@@ -1385,8 +1464,18 @@ RescanReport LibraryStorage::rescan()
     // Which row each Markdown file belongs to does not depend on the visits before it (they
     // only add rows for paths no row had): those lookups are split over two threads ahead of
     // the visits, which then only act.
-    listed->annotate(2, [&seen](const files::RawWalkEntry &e) {
-        return e.kind == files::EntryKind::File && e.hasStamp ? seen.noteByPath.find(e.rel) : ByteIndex::npos;
+    listed->annotate(2, [&seen](std::span<const files::RawWalkEntry> entries, std::span<uint32_t> marks) {
+        const auto isNoteFile = [](const files::RawWalkEntry &e) {
+            return e.kind == files::EntryKind::File && e.hasStamp;
+        };
+        std::vector<std::string_view> keys;
+        for (const files::RawWalkEntry &e : entries)
+            if (isNoteFile(e))
+                keys.push_back(e.rel);
+        std::vector<uint32_t> found(keys.size());
+        seen.noteByPath.findMany(keys, found);
+        for (size_t i = 0, n = 0; i < entries.size(); ++i)
+            marks[i] = isNoteFile(entries[i]) ? found[n++] : ByteIndex::npos;
     });
 
     // Writes are committed in small batches: a failure keeps what was done before it, and a

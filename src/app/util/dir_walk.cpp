@@ -4,13 +4,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include "util/errors.h"
+#include "util/large_table_allocator.h"
 
 namespace quillon::files {
 
@@ -260,17 +264,19 @@ void walkVisibleRaw(const QString &root, const std::function<void(const RawWalkE
     Walker(root, visit, options).run();
 }
 
-// One listed directory: its entries' names back to back, each entry or problem in listing
-// order, and its subdirectories (indices into ListedWalk::dirs_) in the order they were met.
+// One listed directory: its entries and problems in listing order, and its subdirectories
+// (indices into ListedWalk::dirs_) in the order they were met. The entries and their names
+// lie in the store of the thread that listed the directory, back to back: one thread lists
+// a directory from its first entry to its last.
 struct ListedWalk::Dir {
     struct Item {
-        uint32_t nameOffset = 0; // in names
-        uint32_t nameLength = 0;
-        int32_t problem = -1; // index into problems, or -1 for an entry
+        uint32_t nameOffset = 0; // in the store's names
+        uint16_t nameLength = 0; // a name is at most NAME_MAX (255) bytes
         EntryKind kind = EntryKind::Other;
         bool hasStamp = false;
-        FileStamp stamp;
+        int32_t problem = -1; // index into problems, or -1 for an entry
         uint32_t mark = 0;
+        FileStamp stamp;
     };
     struct Problem {
         std::string rel;
@@ -279,20 +285,10 @@ struct ListedWalk::Dir {
 
     explicit Dir(std::string rel) : relDir(std::move(rel)) {}
 
+    std::span<Item> items();
+    std::span<const Item> items() const;
     // rel: a buffer holding relDir + "/" (just relDir at the root), prefix its length.
-    RawWalkEntry entryOf(const Item &item, std::string &rel, size_t prefix) const
-    {
-        rel.resize(prefix);
-        rel.append(names, item.nameOffset, item.nameLength);
-        RawWalkEntry entry;
-        entry.rel = rel;
-        entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
-        entry.kind = item.kind;
-        entry.hasStamp = item.hasStamp;
-        entry.stamp = item.stamp;
-        entry.mark = item.mark;
-        return entry;
-    }
+    RawWalkEntry entryOf(const Item &item, std::string &rel, size_t prefix) const;
     size_t startRel(std::string &rel) const
     {
         rel = relDir;
@@ -302,11 +298,37 @@ struct ListedWalk::Dir {
     }
 
     std::string relDir;
-    std::string names;
-    std::vector<Item> items;
+    Store *store = nullptr; // set once the directory is listed
+    size_t first = 0;       // of its entries in store->items
+    size_t count = 0;
     std::vector<Problem> problems;
     std::vector<size_t> children;
 };
+
+// Everything one listing thread read. A tree of 100k files holds megabytes of entries: kept
+// in one growing table per thread they cost a few page faults, where a table per directory
+// costs thousands (and a fresh page is expensive).
+struct ListedWalk::Store {
+    std::vector<Dir::Item, LargeTableAllocator<Dir::Item>> items;
+    std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> names;
+};
+
+std::span<ListedWalk::Dir::Item> ListedWalk::Dir::items() { return {store->items.data() + first, count}; }
+std::span<const ListedWalk::Dir::Item> ListedWalk::Dir::items() const { return {store->items.data() + first, count}; }
+
+RawWalkEntry ListedWalk::Dir::entryOf(const Item &item, std::string &rel, size_t prefix) const
+{
+    rel.resize(prefix);
+    rel.append(store->names, item.nameOffset, item.nameLength);
+    RawWalkEntry entry;
+    entry.rel = rel;
+    entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
+    entry.kind = item.kind;
+    entry.hasStamp = item.hasStamp;
+    entry.stamp = item.stamp;
+    entry.mark = item.mark;
+    return entry;
+}
 
 ListedWalk::ListedWalk() = default;
 ListedWalk::ListedWalk(ListedWalk &&) noexcept = default;
@@ -330,7 +352,18 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
     int busy = 0; // threads listing a directory right now
     std::exception_ptr failure;
 
+    // Each thread's store is made before any thread starts: dirs_ point into them.
+    walk.stores_.resize(size_t(std::max(threads, 1)));
+    for (auto &store : walk.stores_) {
+        store = std::make_unique<Store>();
+        // One huge page each: room for 65,536 entries and 2 MiB of names per thread before
+        // either has to grow.
+        store->items.reserve(detail::kHugePage / sizeof(Dir::Item));
+        store->names.reserve(detail::kHugePage - 1);
+    }
+    std::atomic<size_t> nextStore{0};
     const auto work = [&] {
+        Store &store = *walk.stores_[nextStore.fetch_add(1)];
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return !waiting.empty() || busy == 0 || failure; });
@@ -344,27 +377,30 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
             ++busy;
             lock.unlock();
             std::vector<std::string> subdirs;
+            dir.store = &store;
+            dir.first = store.items.size();
             try {
                 listDirectory(
                     rootFd.fd, root, dir.relDir, statSuffix,
-                    [&dir](const RawWalkEntry &e) {
+                    [&store](const RawWalkEntry &e) {
                         const std::string_view name = e.rel.substr(e.dir.empty() ? 0 : e.dir.size() + 1);
                         Dir::Item item;
-                        item.nameOffset = uint32_t(dir.names.size());
-                        item.nameLength = uint32_t(name.size());
+                        item.nameOffset = uint32_t(store.names.size());
+                        item.nameLength = uint16_t(name.size());
                         item.kind = e.kind;
                         item.hasStamp = e.hasStamp;
                         item.stamp = e.stamp;
-                        dir.names.append(name);
-                        dir.items.push_back(item);
+                        store.names.append(name);
+                        store.items.push_back(item);
                     },
-                    [&dir](std::string_view rel, const QString &reason) {
+                    [&dir, &store](std::string_view rel, const QString &reason) {
                         Dir::Item item;
                         item.problem = int32_t(dir.problems.size());
                         dir.problems.push_back(Dir::Problem{std::string(rel), reason});
-                        dir.items.push_back(item);
+                        store.items.push_back(item);
                     },
                     subdirs);
+                dir.count = store.items.size() - dir.first;
             } catch (...) { // out of memory: the whole listing fails
                 lock.lock();
                 --busy;
@@ -405,19 +441,51 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
     return walk;
 }
 
-void ListedWalk::annotate(int threads, const std::function<uint32_t(const RawWalkEntry &)> &mark)
+void ListedWalk::annotate(int threads, const AnnotateFn &mark)
 {
     // Whole directories are handed out by one counter; each is annotated by the one thread
-    // that drew it, and the joins below publish every mark before replay reads it.
+    // that drew it, and the joins below publish every mark before replay reads it. A
+    // directory's entries go to mark a group at a time, each with its path built in one
+    // buffer that is never reallocated while the group is out.
+    constexpr size_t kGroup = 64;
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        std::string rel;
+        std::string relDir, rels;
+        std::vector<Dir::Item *> items;
+        std::vector<RawWalkEntry> entries;
+        std::vector<uint32_t> marks;
         for (size_t d = next.fetch_add(1); d < dirs_.size(); d = next.fetch_add(1)) {
             Dir &dir = *dirs_[d];
-            const size_t prefix = dir.startRel(rel);
-            for (Dir::Item &item : dir.items)
-                if (item.problem < 0)
-                    item.mark = mark(dir.entryOf(item, rel, prefix));
+            const size_t prefix = dir.startRel(relDir);
+            rels.reserve((prefix + NAME_MAX) * kGroup);
+            const std::span<Dir::Item> all = dir.items();
+            for (size_t start = 0; start < all.size();) {
+                items.clear();
+                rels.clear();
+                for (; start < all.size() && items.size() < kGroup; ++start) {
+                    if (all[start].problem >= 0)
+                        continue;
+                    items.push_back(&all[start]);
+                    rels.append(relDir);
+                    rels.append(dir.store->names, all[start].nameOffset, all[start].nameLength);
+                }
+                entries.resize(items.size());
+                size_t at = 0;
+                for (size_t i = 0; i < items.size(); ++i) {
+                    const Dir::Item &item = *items[i];
+                    RawWalkEntry &e = entries[i];
+                    e.rel = std::string_view(rels).substr(at, prefix + item.nameLength);
+                    e.dir = e.rel.substr(0, prefix == 0 ? 0 : prefix - 1);
+                    e.kind = item.kind;
+                    e.hasStamp = item.hasStamp;
+                    e.stamp = item.stamp;
+                    at += prefix + item.nameLength;
+                }
+                marks.assign(items.size(), 0);
+                mark(entries, marks);
+                for (size_t i = 0; i < items.size(); ++i)
+                    items[i]->mark = marks[i];
+            }
         }
     };
     std::vector<std::jthread> helpers;
@@ -444,7 +512,7 @@ void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
         const Dir &dir = *dirs_[stack.back()];
         stack.pop_back();
         const size_t prefix = dir.startRel(rel);
-        for (const Dir::Item &item : dir.items) {
+        for (const Dir::Item &item : dir.items()) {
             if (item.problem >= 0) {
                 const Dir::Problem &p = dir.problems[size_t(item.problem)];
                 if (p.rel.empty() || !onProblem)

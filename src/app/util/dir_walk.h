@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -79,10 +80,13 @@ public:
     ListedWalk &operator=(ListedWalk &&) noexcept;
     ~ListedWalk();
 
-    // Computes mark(entry) for every entry ahead of the visits, split over `threads` threads,
-    // and hands each result to replay's visit as entry.mark. For lookups that do not depend on
-    // what earlier visits did; mark must not throw and must be safe to call concurrently.
-    void annotate(int threads, const std::function<uint32_t(const RawWalkEntry &)> &mark);
+    // Computes a mark for every entry ahead of the visits, split over `threads` threads, and
+    // hands each to replay's visit as entry.mark. mark gets a directory's entries a group at a
+    // time and writes marks[i] for entries[i], so that lookups of a group can overlap. For
+    // lookups that do not depend on what earlier visits did; mark must not throw and must be
+    // safe to call concurrently.
+    using AnnotateFn = std::function<void(std::span<const RawWalkEntry> entries, std::span<uint32_t> marks)>;
+    void annotate(int threads, const AnnotateFn &mark);
 
     // As walkVisibleRaw with options.onProblem: unset, the first problem throws Error; set,
     // problems go there in their place. A problem of the root's own listing always throws.
@@ -92,8 +96,10 @@ public:
 
 private:
     struct Dir;
+    struct Store;
     ListedWalk();
-    std::vector<std::unique_ptr<Dir>> dirs_; // [0] is the root; children follow their parent
+    std::vector<std::unique_ptr<Store>> stores_; // one per listing thread
+    std::vector<std::unique_ptr<Dir>> dirs_;     // [0] is the root; children follow their parent
 };
 
 // Calls visit for every entry below root whose own name and whose directories' names do not

@@ -1,9 +1,12 @@
 #pragma once
 // An allocator for the large tables a scan builds once and probes at random (hash slots, key
-// arenas of 100k paths): blocks of 2 MiB and more are mapped on their own, aligned to 2 MiB
-// and marked for transparent huge pages. Filling 30 MB then costs a few dozen page faults
-// instead of thousands, and random probes miss the TLB far less. Where the system does not
-// give huge pages the block is an ordinary mapping; smaller blocks come from operator new.
+// arenas of 100k paths): blocks of 64 KiB and more are mapped on their own, rounded up to and
+// aligned on 2 MiB, and marked for transparent huge pages. Filling 30 MB then costs a few
+// dozen page faults instead of thousands, and random probes miss the TLB far less. A fresh
+// page is what costs (about 13 µs per 4 KiB page under the virtual machines we run on, about
+// 170 µs per 2 MiB page), so a table of 64 KiB already costs less in one huge page. Where the
+// system does not give huge pages the block is an ordinary mapping, of which only the pages
+// touched are ever backed; smaller blocks come from operator new.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -15,6 +18,7 @@ namespace quillon {
 namespace detail {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedBlock = size_t(64) << 10; // the smallest block mapped on its own
 
 inline void *mapLargeBlock(size_t bytes)
 {
@@ -53,7 +57,7 @@ template <typename T> struct LargeTableAllocator {
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
         const size_t bytes = n * sizeof(T);
-        if (bytes < detail::kHugePage)
+        if (bytes < detail::kMappedBlock)
             return static_cast<T *>(::operator new(bytes, std::align_val_t(alignof(T))));
         return static_cast<T *>(detail::mapLargeBlock(bytes));
     }
@@ -61,7 +65,7 @@ template <typename T> struct LargeTableAllocator {
     void deallocate(T *p, size_t n) noexcept
     {
         const size_t bytes = n * sizeof(T);
-        if (bytes < detail::kHugePage)
+        if (bytes < detail::kMappedBlock)
             ::operator delete(p, std::align_val_t(alignof(T)));
         else
             detail::unmapLargeBlock(p, bytes);
