@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <climits>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -313,8 +312,15 @@ struct ListedWalk::Store {
     std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> names;
 };
 
-std::span<ListedWalk::Dir::Item> ListedWalk::Dir::items() { return {store->items.data() + first, count}; }
-std::span<const ListedWalk::Dir::Item> ListedWalk::Dir::items() const { return {store->items.data() + first, count}; }
+// A directory whose listing never ran (the walk failed first) has no entries.
+std::span<ListedWalk::Dir::Item> ListedWalk::Dir::items()
+{
+    return store ? std::span<Item>(store->items.data() + first, count) : std::span<Item>();
+}
+std::span<const ListedWalk::Dir::Item> ListedWalk::Dir::items() const
+{
+    return store ? std::span<const Item>(store->items.data() + first, count) : std::span<const Item>();
+}
 
 RawWalkEntry ListedWalk::Dir::entryOf(const Item &item, std::string &rel, size_t prefix) const
 {
@@ -445,8 +451,8 @@ void ListedWalk::annotate(int threads, const AnnotateFn &mark)
 {
     // Whole directories are handed out by one counter; each is annotated by the one thread
     // that drew it, and the joins below publish every mark before replay reads it. A
-    // directory's entries go to mark a group at a time, each with its path built in one
-    // buffer that is never reallocated while the group is out.
+    // directory's entries go to mark a group at a time, their paths built back to back in
+    // one buffer and viewed once the whole group is in it.
     constexpr size_t kGroup = 64;
     std::atomic<size_t> next{0};
     const auto work = [&] {
@@ -457,7 +463,6 @@ void ListedWalk::annotate(int threads, const AnnotateFn &mark)
         for (size_t d = next.fetch_add(1); d < dirs_.size(); d = next.fetch_add(1)) {
             Dir &dir = *dirs_[d];
             const size_t prefix = dir.startRel(relDir);
-            rels.reserve((prefix + NAME_MAX) * kGroup);
             const std::span<Dir::Item> all = dir.items();
             for (size_t start = 0; start < all.size();) {
                 items.clear();
