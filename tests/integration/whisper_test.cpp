@@ -80,12 +80,19 @@ TEST(WhisperDownload, SuccessWithLengthReportsProgressAndStoresThePath)
     EXPECT_EQ(m.readAll(), server.body);
     EXPECT_EQ(f.prefs.getString(QString::fromLatin1(Whisper::kPrefKey)), model);
     EXPECT_TRUE(f.whisper.installed());
-    // Indeterminate first, then at least one 100 KiB step measured against the sent length.
+    // Indeterminate first, then at least one 100 KiB step measured against the sent length,
+    // never falling and never indeterminate again. Another change (the warm-up ending) may
+    // repeat the indeterminate value before the first step.
     ASSERT_GE(f.progress.size(), 2u);
     EXPECT_EQ(f.progress.front(), -1.0);
-    for (size_t i = 1; i < f.progress.size(); ++i) {
-        EXPECT_GT(f.progress[i], 0.0);
-        EXPECT_LE(f.progress[i], 1.0);
+    const auto measured = std::find_if(f.progress.begin(), f.progress.end(), [](double p) { return p != -1.0; });
+    ASSERT_NE(measured, f.progress.end()) << "no step was measured";
+    for (auto it = measured; it != f.progress.end(); ++it) {
+        EXPECT_GT(*it, 0.0);
+        EXPECT_LE(*it, 1.0);
+        if (it != measured) {
+            EXPECT_GE(*it, *(it - 1));
+        }
     }
     EXPECT_GE(f.progress.back(), 100.0 * 1024 / (350.0 * 1024));
 
