@@ -310,6 +310,26 @@ struct ListedWalk::Dir {
 struct ListedWalk::Store {
     std::vector<Dir::Item, LargeTableAllocator<Dir::Item>> items;
     std::basic_string<char, std::char_traits<char>, LargeTableAllocator<char>> names;
+
+    // Room for one more entry with a name of nameBytes. A small tree stays in ordinary
+    // memory; a table that outgrows it goes straight to a whole huge page instead of through
+    // the doublings in between, each of which would be a fresh 2 MiB mapping.
+    void makeRoom(size_t nameBytes)
+    {
+        grow(items, 1);
+        grow(names, nameBytes);
+    }
+
+private:
+    template <typename Table> static void grow(Table &table, size_t more)
+    {
+        using T = typename Table::value_type;
+        // A string holds one element more than its capacity, its terminator.
+        constexpr size_t kWhole = detail::kHugePage / sizeof(T) - (requires { table.c_str(); } ? 1 : 0);
+        const size_t need = table.size() + more;
+        if (need > table.capacity() && need * sizeof(T) >= detail::kMappedBlock / 2)
+            table.reserve(std::max({need, 2 * table.capacity(), kWhole}));
+    }
 };
 
 // A directory whose listing never ran (the walk failed first) has no entries.
@@ -360,13 +380,8 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
 
     // Each thread's store is made before any thread starts: dirs_ point into them.
     walk.stores_.resize(size_t(std::max(threads, 1)));
-    for (auto &store : walk.stores_) {
+    for (auto &store : walk.stores_)
         store = std::make_unique<Store>();
-        // One huge page each: room for 65,536 entries and 2 MiB of names per thread before
-        // either has to grow.
-        store->items.reserve(detail::kHugePage / sizeof(Dir::Item));
-        store->names.reserve(detail::kHugePage - 1);
-    }
     std::atomic<size_t> nextStore{0};
     const auto work = [&] {
         Store &store = *walk.stores_[nextStore.fetch_add(1)];
@@ -396,6 +411,7 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
                         item.kind = e.kind;
                         item.hasStamp = e.hasStamp;
                         item.stamp = e.stamp;
+                        store.makeRoom(name.size());
                         store.names.append(name);
                         store.items.push_back(item);
                     },
@@ -403,6 +419,7 @@ ListedWalk ListedWalk::list(const QString &rootPath, const QByteArray &statSuffi
                         Dir::Item item;
                         item.problem = int32_t(dir.problems.size());
                         dir.problems.push_back(Dir::Problem{std::string(rel), reason});
+                        store.makeRoom(0);
                         store.items.push_back(item);
                     },
                     subdirs);
