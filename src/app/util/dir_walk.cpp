@@ -277,6 +277,7 @@ struct ListedWalk::Dir {
         uint32_t mark = 0;
         FileStamp stamp;
     };
+    static_assert(sizeof(Item) == 32, "a tree of 100k entries holds 100k of these");
     struct Problem {
         std::string rel;
         QString reason;

@@ -14,7 +14,7 @@
 
 namespace quillon::files {
 
-enum class EntryKind { Directory, File, Other };
+enum class EntryKind : uint8_t { Directory, File, Other };
 
 // Size and modification time of a file as the walk saw them.
 struct FileStamp {
