@@ -454,12 +454,11 @@ private:
             const QString root = QFileInfo(o_.library.value_or(AppDb::defaultLibraryRoot())).absoluteFilePath();
             if (!QFileInfo(root).isDir() && !creating.contains(o_.command))
                 throw Error(QStringLiteral("no library at %1").arg(root));
-            // A search reads each page of the databases about once and then the process ends:
-            // a small page cache is reused page after page instead of growing into fresh
-            // memory. 32 pages still hold the inner pages of every tree it walks.
+            // A search reads each page of the databases about once and then the process ends.
             static const QStringList readingOnce{QStringLiteral("search")};
-            lib_ = std::make_unique<Library>(root, readingOnce.contains(o_.command) ? std::optional<int>(32)
-                                                                                   : std::nullopt);
+            lib_ = std::make_unique<Library>(root, readingOnce.contains(o_.command)
+                                                       ? std::optional<int>(Database::kReadOncePageCache)
+                                                       : std::nullopt);
         }
         return *lib_;
     }

@@ -1046,6 +1046,31 @@ TEST_F(LibraryTest, RescanFollowsEditsMadeOutsideTheApplication)
     EXPECT_EQ(lib.rescan().notesUpdated, 0);
 }
 
+// The rows a rescan compares against are read on a second connection when one can be opened;
+// where it cannot, this connection reads them and the rescan does the same.
+TEST_F(LibraryTest, RescanReadsItsRowsHereWhenASecondConnectionCannot)
+{
+    const Note kept = lib.createNote(std::nullopt, QStringLiteral("Kept\nwords"));
+    const Note edited = lib.createNote(std::nullopt, QStringLiteral("Before\nwords"));
+    write(edited.filePath, "After\nother words");
+    write(abs(QStringLiteral("dropped.md")), "Dropped in\nby hand");
+    // The database's path now names a file that is no database: a connection opened by path
+    // fails, while this one keeps the file it opened. (Everything is checkpointed first: a new
+    // connection would otherwise read the pages still in the write-ahead log.)
+    db.open().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString path = db.open().path();
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+    write(path, QByteArray(4096, 'x'));
+
+    const RescanReport r = lib.rescan();
+    EXPECT_EQ(r.notesAdded, 1);
+    EXPECT_EQ(r.notesUpdated, 1);
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_EQ(notes.byId(edited.id)->title, QStringLiteral("After"));
+    EXPECT_EQ(notes.byId(kept.id)->title, QStringLiteral("Kept"));
+    EXPECT_EQ(notes.listActive().size(), 3u);
+}
+
 TEST_F(LibraryTest, RescanOfALibraryWithoutFingerprintsReadsEachFileOnce)
 {
     // A database of an earlier version knows no fingerprints: the first rescan reads every

@@ -179,9 +179,8 @@ void AppDb::useWal(Database &db)
 
 void AppDb::applyPageCacheLimit(Database &db) const
 {
-    // PRAGMA takes no parameters; the value is an int formatted here.
     if (pageCacheLimit_)
-        db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(*pageCacheLimit_));
+        db.setPageCacheLimit(*pageCacheLimit_);
 }
 
 void AppDb::createSchema(Database &db)

@@ -45,9 +45,8 @@ public:
 
     // The page cache of every connection opened for this library from now on (this one's and
     // its side databases'), in pages; none keeps SQLite's default of about 2 MB. A short-lived
-    // process that reads each page about once (a search from the command line) sets a small
-    // one: its pages are then reused in turn, where a cache that grows takes fresh memory,
-    // and a page fault, for every page it reads. Only the speed changes, never an answer.
+    // process that reads each page about once (a search from the command line) sets
+    // Database::kReadOncePageCache.
     void setPageCacheLimit(std::optional<int> pages) { pageCacheLimit_ = pages; }
     // Applies the limit, if one was set, to db's main database.
     void applyPageCacheLimit(Database &db) const;

@@ -1175,13 +1175,8 @@ struct LastSeen {
     uint32_t addNote(std::string_view key, std::string_view id, int32_t folder, bool trashed)
     {
         const auto index = uint32_t(notes.size());
-        NoteRow row;
-        row.idOffset = noteById.insert(id, index);
-        row.idLength = uint32_t(id.size());
-        row.folder = folder;
-        row.trashed = trashed;
-        notes.push_back(row);
-        noteByPath.insert(key, index);
+        const uint8_t trashedFlag = trashed;
+        addNotes({&key, 1}, {&id, 1}, {&folder, 1}, {&trashedFlag, 1});
         return index;
     }
     // addNote for each row of a group, in order, with the groups' table lookups overlapping.
@@ -1433,9 +1428,7 @@ RescanReport LibraryStorage::rescan()
         loader = std::jthread([&loaded, &loadFailure, path = db.path(), rootKey] {
             try {
                 Database own(path, Database::Access::ReadOnly);
-                // Each page is read once: a small cache is reused page after page, where the
-                // default one grows into fresh memory, which costs more than the reads.
-                own.exec(QStringLiteral("PRAGMA main.cache_size = 32"));
+                own.setPageCacheLimit(Database::kReadOncePageCache); // each page is read once
                 loaded.emplace(loadLastSeen(own, rootKey));
             } catch (...) {
                 loadFailure = std::current_exception();

@@ -287,8 +287,10 @@ struct ListedWalk::Dir {
 
     std::span<Item> items();
     std::span<const Item> items() const;
-    // rel: a buffer holding relDir + "/" (just relDir at the root), prefix its length.
-    RawWalkEntry entryOf(const Item &item, std::string &rel, size_t prefix) const;
+    std::string_view nameOf(const Item &item) const;
+    // The entry of item, whose path rel is relDir + "/" + its name (just its name at the
+    // root); prefix is the length of what comes before the name.
+    static RawWalkEntry entryOf(const Item &item, std::string_view rel, size_t prefix);
     size_t startRel(std::string &rel) const
     {
         rel = relDir;
@@ -343,13 +345,16 @@ std::span<const ListedWalk::Dir::Item> ListedWalk::Dir::items() const
     return store ? std::span<const Item>(store->items.data() + first, count) : std::span<const Item>();
 }
 
-RawWalkEntry ListedWalk::Dir::entryOf(const Item &item, std::string &rel, size_t prefix) const
+std::string_view ListedWalk::Dir::nameOf(const Item &item) const
 {
-    rel.resize(prefix);
-    rel.append(store->names, item.nameOffset, item.nameLength);
+    return std::string_view(store->names).substr(item.nameOffset, item.nameLength);
+}
+
+RawWalkEntry ListedWalk::Dir::entryOf(const Item &item, std::string_view rel, size_t prefix)
+{
     RawWalkEntry entry;
     entry.rel = rel;
-    entry.dir = std::string_view(rel).substr(0, prefix == 0 ? 0 : prefix - 1);
+    entry.dir = rel.substr(0, prefix == 0 ? 0 : prefix - 1);
     entry.kind = item.kind;
     entry.hasStamp = item.hasStamp;
     entry.stamp = item.stamp;
@@ -490,19 +495,14 @@ void ListedWalk::annotate(int threads, const AnnotateFn &mark)
                         continue;
                     items.push_back(&all[start]);
                     rels.append(relDir);
-                    rels.append(dir.store->names, all[start].nameOffset, all[start].nameLength);
+                    rels.append(dir.nameOf(all[start]));
                 }
-                entries.resize(items.size());
+                entries.clear();
                 size_t at = 0;
-                for (size_t i = 0; i < items.size(); ++i) {
-                    const Dir::Item &item = *items[i];
-                    RawWalkEntry &e = entries[i];
-                    e.rel = std::string_view(rels).substr(at, prefix + item.nameLength);
-                    e.dir = e.rel.substr(0, prefix == 0 ? 0 : prefix - 1);
-                    e.kind = item.kind;
-                    e.hasStamp = item.hasStamp;
-                    e.stamp = item.stamp;
-                    at += prefix + item.nameLength;
+                for (const Dir::Item *item : items) {
+                    const size_t length = prefix + item->nameLength;
+                    entries.push_back(Dir::entryOf(*item, std::string_view(rels).substr(at, length), prefix));
+                    at += length;
                 }
                 marks.assign(items.size(), 0);
                 mark(entries, marks);
@@ -543,7 +543,9 @@ void ListedWalk::replay(const std::function<void(const RawWalkEntry &)> &visit,
                 onProblem(WalkProblem{pathFromBytes(p.rel), p.reason});
                 continue;
             }
-            visit(dir.entryOf(item, rel, prefix));
+            rel.resize(prefix);
+            rel.append(dir.nameOf(item));
+            visit(Dir::entryOf(item, rel, prefix));
         }
         stack.insert(stack.end(), dir.children.rbegin(), dir.children.rend());
     }

@@ -66,6 +66,12 @@ void Database::exec(const QString &sql)
     }
 }
 
+void Database::setPageCacheLimit(int pages)
+{
+    // PRAGMA takes no parameters; the value is an int formatted here.
+    exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(pages));
+}
+
 int Database::userVersion()
 {
     Statement st(*this, QStringLiteral("PRAGMA user_version"));

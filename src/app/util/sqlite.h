@@ -86,6 +86,11 @@ public:
     // How long a statement waits for another connection's lock before failing: another
     // process (quillonctl, a second window) may hold the write lock briefly.
     static constexpr int kBusyTimeoutMs = 5000;
+    // A page cache for work that reads each page about once (a search from the command line,
+    // the rescan's load of what it compares against): its pages are reused in turn, where a
+    // cache that grows takes fresh memory, and a page fault, for every page read. 32 pages
+    // still hold the inner pages of every tree such work walks.
+    static constexpr int kReadOncePageCache = 32;
 
     enum class Access { ReadWrite, ReadOnly };
 
@@ -106,6 +111,8 @@ public:
 
     int userVersion();
     void setUserVersion(int version);
+    // The main database's page cache, in pages. Only the speed changes, never an answer.
+    void setPageCacheLimit(int pages);
     int changes() const;
     int64_t lastInsertRowId() const;
     const QString &path() const { return path_; }
